@@ -39,6 +39,14 @@ bool ApplySample(LabelState* state, ColorRef sample) {
   return true;
 }
 
+std::uint16_t HeldLabelTransition(const Rect& labelNow, Point pointer, Point pressOffset) {
+  constexpr std::int64_t kRounding = 2;  // pixels a scaled desktop may round either way
+  const std::int64_t dx = static_cast<std::int64_t>(pointer.x) - pressOffset.x - labelNow.left;
+  const std::int64_t dy = static_cast<std::int64_t>(pointer.y) - pressOffset.y - labelNow.top;
+  const bool held = dx >= -kRounding && dx <= kRounding && dy >= -kRounding && dy <= kRounding;
+  return held ? 0 : kLeftButtonUp;
+}
+
 MenuCommand MenuCommandFromId(std::uintptr_t id) {
   switch (id) {
     case kCmdExit:

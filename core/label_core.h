@@ -64,6 +64,17 @@ std::optional<Point> PointToSample(LabelState* state, const Rect& labelScreenRec
 // texts; true then, when the label must be repainted.
 bool ApplySample(LabelState* state, ColorRef sample);
 
+// ---- Where no program sees the buttons (Wayland) ------------------------------
+
+// The label is held from its own left press, which pauses it as a left press
+// does (ApplyPointerReport with kLeftButtonDown). The desktop then moves it
+// with the pointer and tells no program of the release, so the hold lasts
+// while the label, where it is now, lies where the pointer holds it: the
+// pointer minus the press's offset into the label, give or take the
+// rounding of a scaled desktop. The transition of a report seen while held:
+// kLeftButtonUp once the hold has ended, else none.
+std::uint16_t HeldLabelTransition(const Rect& labelNow, Point pointer, Point pressOffset);
+
 // ---- The menu ---------------------------------------------------------------
 
 constexpr unsigned kCmdExit = 2001;

@@ -7,6 +7,9 @@ namespace tintora {
 namespace {
 
 constexpr char kSettingsGroup[] = "[Label]";
+constexpr char kScreenCastGroup[] = "[ScreenCast]";
+constexpr char kRestoreTokenKey[] = "RestoreToken";
+constexpr std::size_t kMaxRestoreTokenLength = 255;
 
 bool IsAbsolute(const char* path) { return path != nullptr && path[0] == '/'; }
 
@@ -60,9 +63,57 @@ std::string AutostartFilePath(const std::string& configHome) {
   return AutostartDirectory(configHome) + "/tintora.desktop";
 }
 
+std::string FormatSettingsFile(const LabelSettings& settings) {
+  std::string text;
+  if (settings.position) {
+    text = std::string(kSettingsGroup) + "\nX=" + std::to_string(settings.position->x) +
+           "\nY=" + std::to_string(settings.position->y) + "\n";
+  }
+  if (UsableRestoreToken(settings.restoreToken)) {
+    if (!text.empty()) text += '\n';
+    text += std::string(kScreenCastGroup) + '\n' + kRestoreTokenKey + '=' + settings.restoreToken +
+            '\n';
+  }
+  return text;
+}
+
 std::string FormatSettingsFile(const SavedPosition& position) {
-  return std::string(kSettingsGroup) + "\nX=" + std::to_string(position.x) +
-         "\nY=" + std::to_string(position.y) + "\n";
+  return FormatSettingsFile(LabelSettings{position, std::string()});
+}
+
+bool UsableRestoreToken(const std::string& token) {
+  if (token.empty() || token.size() > kMaxRestoreTokenLength) return false;
+  for (const char c : token) {
+    const bool usable = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+                        (c >= 'A' && c <= 'Z') || c == '-' || c == '_' || c == '.';
+    if (!usable) return false;
+  }
+  return true;
+}
+
+LabelSettings ParseLabelSettings(const std::string& text) {
+  LabelSettings settings;
+  settings.position = ParseSettingsFile(text);
+  bool inScreenCast = false;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = Trimmed(text.substr(start, end - start));
+    start = end + 1;
+    if (line.empty() || line[0] == '#') continue;
+    if (line[0] == '[') {
+      inScreenCast = line == kScreenCastGroup;
+      continue;
+    }
+    const std::size_t equals = line.find('=');
+    if (!inScreenCast || equals == std::string::npos) continue;
+    if (Trimmed(line.substr(0, equals)) != kRestoreTokenKey) continue;
+    const std::string token = Trimmed(line.substr(equals + 1));
+    // The last one holds; one that is not a token leaves none.
+    settings.restoreToken = UsableRestoreToken(token) ? token : std::string();
+  }
+  return settings;
 }
 
 std::optional<SavedPosition> ParseSettingsFile(const std::string& text) {

@@ -24,11 +24,32 @@ struct SavedPosition {
   std::int32_t y;
 };
 
+// What the settings file keeps: the label's position and, on Wayland, the
+// screen cast's restore token (which spares the user the sharing dialog at
+// the next start). Either may be missing.
+struct LabelSettings {
+  std::optional<SavedPosition> position;
+  std::string restoreToken;  // empty: none
+};
+
 // The settings file's text:
 //   [Label]
 //   X=<left>
 //   Y=<top>
+//
+//   [ScreenCast]
+//   RestoreToken=<token>
+// each group only when it has a value.
+std::string FormatSettingsFile(const LabelSettings& settings);
 std::string FormatSettingsFile(const SavedPosition& position);
+
+// Both values of a settings file: the position as ParseSettingsFile reads
+// it, the token from the [ScreenCast] group when it is a usable one.
+LabelSettings ParseLabelSettings(const std::string& text);
+
+// A restore token as the portal hands them out (a UUID): 1 to 255 letters,
+// digits, '-', '_' and '.'. Anything else read from the file is no token.
+bool UsableRestoreToken(const std::string& token);
 
 // The position in a settings file: both keys of the [Label] group, each a
 // decimal 32-bit integer and nothing else. Anything missing, repeated,

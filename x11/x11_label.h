@@ -10,6 +10,8 @@
 #include "font_file_metrics.h"
 #include "label_core.h"
 #include "label_layout.h"
+#include "screencast.h"
+#include "x11_rules.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
@@ -93,6 +95,11 @@ struct LabelSurface {
 };
 
 struct X11Label {
+  SamplingPath path = SamplingPath::X11;  // how reports and samples come
+  Screencast* screencast = nullptr;       // the Wayland path's source, once started
+  std::string restoreToken;               // the screen cast's token as the settings hold it
+  Point pressOffset{0, 0};                // where the label was pressed, inside it
+  int exitStatus = kExitOk;
   Display* display = nullptr;
   Window window = 0;
   X11Atoms atoms{};
@@ -129,14 +136,20 @@ void DestroyLabel(X11Label* label);
 
 // ---- x11_screen.cpp: the server's checks, raw input and screen reads --------
 
-// Whether the server can serve the label; the exit status when it cannot
-// (with the message written to stderr), 0 when it can. Keeps the XInput
-// opcode for the event loop.
-int CheckServer(Display* display, X11Screen* screen);
+// What the server offers the X11 path, and whether it is Xwayland.
+struct ServerFacts {
+  bool xwayland;
+  bool genericEvents;
+  bool xinput;
+  int xinputMajor;
+};
+// Keeps the XInput opcode for the event loop.
+ServerFacts InspectServer(Display* display, X11Screen* screen);
 
-// The root window, its visual's channels, bounds and the shared block;
-// false when the screen has no true-colour visual.
-bool OpenScreen(Display* display, X11Screen* screen);
+// The root window, its visual's channels, bounds and, when the screen is
+// read through X, the shared block; false when the screen has no
+// true-colour visual.
+bool OpenScreen(Display* display, X11Screen* screen, bool readsScreen);
 void RefreshScreenBounds(Display* display, X11Screen* screen);
 void CloseScreen(Display* display, X11Screen* screen);
 
@@ -149,6 +162,13 @@ void HandleRawEvent(X11Label* label, XGenericEventCookie* cookie);
 // Once every event already queued has been read: the sample the core asks
 // for, at the pointer as it is now, and a repaint for a new colour.
 void SampleAfterReports(X11Label* label);
+
+// ---- x11_screencast.cpp: the Wayland path --------------------------------------
+
+// Starts the screen cast with the token the settings hold; false when it
+// cannot be started at all.
+bool StartScreencastSampling(X11Label* label);
+void StopScreencastSampling(X11Label* label);
 
 // ---- x11_paint.cpp: fonts and the paint --------------------------------------
 
@@ -177,7 +197,7 @@ void ShowLabelMenu(X11Label* label, int x, int y, Time time);
 // ---- x11_main.cpp ------------------------------------------------------------
 
 // Saves the position and ends the loop: Exit, the window manager's close,
-// SIGTERM, SIGHUP, SIGINT.
+// SIGTERM, SIGHUP, SIGINT, and the end of the screen cast.
 void EndLabel(X11Label* label);
 
 }  // namespace tintora

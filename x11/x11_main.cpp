@@ -112,22 +112,27 @@ int OnDisplayLost(Display*) {
 
 void PrintHelp() {
   std::printf(
-      "Usage: tintora [--debug] [--display NAME]\n"
+      "Usage: tintora [--debug] [--display NAME] [--backend x11|wayland|auto]\n"
       "Shows a small label that names the colour under the mouse pointer.\n"
       "\n"
       "  --debug          print the sampled colour and its CIECAM02 values on stderr\n"
       "                   (also when TINTORA_DEBUG=1)\n"
       "  --display NAME   the X display to use instead of $DISPLAY\n"
+      "  --backend WHICH  follow the pointer through X11 or through the Wayland\n"
+      "                   desktop's screen cast; auto (the default) takes the\n"
+      "                   Wayland path in a Wayland session\n"
       "  --help           show this help and exit\n"
       "  --version        show the version and exit\n"
       "\n"
       "Drag the label with the left button; right-click it for its menu.\n"
-      "Settings: $XDG_CONFIG_HOME/tintora/tintora.conf (default ~/.config);\n"
+      "Settings (and the screen cast's restore token on Wayland):\n"
+      "$XDG_CONFIG_HOME/tintora/tintora.conf (default ~/.config);\n"
       "startup entry: $XDG_CONFIG_HOME/autostart/tintora.desktop.\n"
       "\n"
       "Exit status: 0 ended normally (Exit, close, SIGTERM, SIGHUP, SIGINT); 1 could not\n"
-      "set up; 2 bad arguments; 3 no X display; 4 no XInput 2; 5 Xwayland; 6 X\n"
-      "connection lost.\n");
+      "set up; 2 bad arguments; 3 no X display; 4 no XInput 2; 5 Xwayland with\n"
+      "--backend x11; 6 X connection lost; 7 the desktop's screen cast gives no pointer\n"
+      "position; 8 sharing the screen refused; 9 the desktop stopped sharing it.\n");
 }
 
 }  // namespace
@@ -169,10 +174,26 @@ int Main(int argc, char** argv) {
     return kExitNoDisplay;
   }
   X11Label label;
-  const int refused = CheckServer(display, &label.screen);
-  if (refused != 0) {
+  const ServerFacts server = InspectServer(display, &label.screen);
+  const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
+  const bool waylandSession = waylandDisplay != nullptr && waylandDisplay[0] != '\0';
+  bool portalGivesPointer = false;
+  if (ScreencastPortalNeeded(options.backend, waylandSession, server.xwayland)) {
+    portalGivesPointer = (ScreencastCursorModes() & kCursorModeMetadata) != 0;
+  }
+  label.path =
+      ChooseSamplingPath(options.backend, waylandSession, server.xwayland, portalGivesPointer);
+  DisplayVerdict verdict = DisplayVerdict::Usable;
+  if (label.path == SamplingPath::Refused) {
+    verdict = DisplayVerdict::NoCursorMetadata;
+  } else if (label.path == SamplingPath::X11) {
+    verdict =
+        VerdictFromServer(server.xwayland, server.genericEvents, server.xinput, server.xinputMajor);
+  }
+  if (verdict != DisplayVerdict::Usable) {
+    std::fprintf(stderr, "%s\n", VerdictMessage(verdict));
     XCloseDisplay(display);
-    return refused;
+    return VerdictExitStatus(verdict);
   }
   if (!TakeTheDisplaysLabel(display)) {
     std::fprintf(stderr, "tintora: a label is already running on the display \"%s\"\n",
@@ -221,6 +242,15 @@ int Main(int argc, char** argv) {
     XCloseDisplay(display);
     return kExitFailure;
   }
+  // On Wayland the label shows from the start, black with its name, also
+  // while the desktop asks the user whether to share the screen.
+  if (label.path == SamplingPath::Wayland && !StartScreencastSampling(&label)) {
+    std::fprintf(stderr, "tintora: PipeWire cannot be used for the screen cast\n");
+    DestroyLabel(&label);
+    RunningLabel = nullptr;
+    XCloseDisplay(display);
+    return kExitFailure;
+  }
   label.mainLoop = g_main_loop_new(nullptr, FALSE);
   AttachXSource(&label);
   g_unix_signal_add(SIGTERM, OnEndSignal, &label);
@@ -229,11 +259,12 @@ int Main(int argc, char** argv) {
   g_main_loop_run(label.mainLoop);
   g_main_loop_unref(label.mainLoop);
   label.mainLoop = nullptr;
+  StopScreencastSampling(&label);
   DestroyLabel(&label);
   RunningLabel = nullptr;
   XCloseDisplay(display);
   gdk_display_close(gdk_display_get_default());
-  return kExitOk;
+  return label.exitStatus;
 }
 
 }  // namespace tintora

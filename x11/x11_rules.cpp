@@ -24,6 +24,18 @@ Options ParseOptions(int argc, const char* const* argv, const char* debugVariabl
       options.display = argv[++i];
     } else if (std::strncmp(arg, "--display=", 10) == 0 && arg[10] != '\0') {
       options.display = arg + 10;
+    } else if (std::strcmp(arg, "--backend") == 0 || std::strncmp(arg, "--backend=", 10) == 0) {
+      const char* value = arg[9] == '=' ? arg + 10 : (i + 1 < argc ? argv[++i] : "");
+      if (std::strcmp(value, "x11") == 0) {
+        options.backend = SamplingBackend::X11;
+      } else if (std::strcmp(value, "wayland") == 0) {
+        options.backend = SamplingBackend::Wayland;
+      } else if (std::strcmp(value, "auto") == 0) {
+        options.backend = SamplingBackend::Auto;
+      } else {
+        options.error = std::string("--backend takes x11, wayland or auto, not \"") + value + "\"";
+        return options;
+      }
     } else {
       options.error = std::string("unknown argument ") + arg;
       return options;
@@ -38,11 +50,40 @@ DisplayVerdict VerdictFromEnvironment(const char* display, const char* waylandDi
   return DisplayVerdict::NoDisplay;
 }
 
-DisplayVerdict VerdictFromServer(bool hasXwaylandExtension, bool hasGenericEvents, bool hasXInput,
+bool IsXwaylandOutputName(const char* name) {
+  return name != nullptr && std::strncmp(name, "XWAYLAND", 8) == 0;
+}
+
+bool IsXwaylandDeviceName(const char* name) {
+  return name != nullptr && std::strncmp(name, "xwayland-", 9) == 0;
+}
+
+DisplayVerdict VerdictFromServer(bool xwayland, bool hasGenericEvents, bool hasXInput,
                                  int xinputMajor) {
-  if (hasXwaylandExtension) return DisplayVerdict::Xwayland;
+  if (xwayland) return DisplayVerdict::Xwayland;
   if (!hasGenericEvents || !hasXInput || xinputMajor < 2) return DisplayVerdict::NoXInput2;
   return DisplayVerdict::Usable;
+}
+
+bool ScreencastPortalNeeded(SamplingBackend requested, bool waylandSession, bool xwayland) {
+  switch (requested) {
+    case SamplingBackend::X11:
+      return false;
+    case SamplingBackend::Wayland:
+      return true;
+    case SamplingBackend::Auto:
+      break;
+  }
+  return waylandSession || xwayland;
+}
+
+SamplingPath ChooseSamplingPath(SamplingBackend requested, bool waylandSession, bool xwayland,
+                                bool portalGivesPointer) {
+  if (!ScreencastPortalNeeded(requested, waylandSession, xwayland)) return SamplingPath::X11;
+  if (portalGivesPointer) return SamplingPath::Wayland;
+  // A real X server beside a stray $WAYLAND_DISPLAY serves the X11 path.
+  if (requested == SamplingBackend::Auto && !xwayland) return SamplingPath::X11;
+  return SamplingPath::Refused;
 }
 
 const char* VerdictMessage(DisplayVerdict verdict) {
@@ -51,11 +92,16 @@ const char* VerdictMessage(DisplayVerdict verdict) {
       return "tintora: cannot open an X display (is $DISPLAY set?); "
              "the label needs an X11 session to read the screen";
     case DisplayVerdict::WaylandOnly:
-      return "tintora: this is a Wayland session without X11 ($WAYLAND_DISPLAY is set, $DISPLAY "
-             "is not); the label can only read the screen and follow the pointer under X11";
+      return "tintora: this Wayland session has no Xwayland ($WAYLAND_DISPLAY is set, $DISPLAY "
+             "is not); the label's window needs it, as GNOME and KDE Plasma provide it";
     case DisplayVerdict::Xwayland:
       return "tintora: the X server is Xwayland, where the windows of Wayland programs read as "
-             "black; the label would name the wrong colours. Start it in an X11 session";
+             "black and the pointer is not followed over them; the X11 path would name the wrong "
+             "colours. Start it without --backend x11 to follow the desktop's screen cast";
+    case DisplayVerdict::NoCursorMetadata:
+      return "tintora: the desktop's screen-cast portal (xdg-desktop-portal) does not give the "
+             "pointer's position beside the screen (cursor mode \"metadata\"), which the label "
+             "needs on Wayland. GNOME and KDE Plasma give it; wlroots desktops such as sway do not";
     case DisplayVerdict::NoXInput2:
       return "tintora: the X server has no XInput 2.0 or later (or no Generic Event extension); "
              "without raw pointer events the label cannot follow the pointer";
@@ -74,6 +120,8 @@ int VerdictExitStatus(DisplayVerdict verdict) {
       return kExitXwayland;
     case DisplayVerdict::NoXInput2:
       return kExitNoXInput2;
+    case DisplayVerdict::NoCursorMetadata:
+      return kExitNoCursorMetadata;
     case DisplayVerdict::Usable:
       break;
   }

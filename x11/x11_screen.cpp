@@ -5,6 +5,7 @@
 
 #include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
+#include <X11/extensions/Xrandr.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -139,25 +140,45 @@ std::uint16_t ButtonTransition(Display* display, XGenericEventCookie* cookie) {
 
 }  // namespace
 
-int CheckServer(Display* display, X11Screen* screen) {
+ServerFacts InspectServer(Display* display, X11Screen* screen) {
+  ServerFacts facts{};
   int opcode = 0;
   int event = 0;
   int error = 0;
-  const bool xwayland = XQueryExtension(display, "XWAYLAND", &opcode, &event, &error) != False;
-  const bool generic =
+  facts.xwayland = XQueryExtension(display, "XWAYLAND", &opcode, &event, &error) != False;
+  facts.genericEvents =
       XQueryExtension(display, "Generic Event Extension", &opcode, &event, &error) != False;
-  const bool xinput =
+  facts.xinput =
       XQueryExtension(display, "XInputExtension", &screen->xinputOpcode, &event, &error) != False;
   int major = 2;
   int minor = 2;  // 2.1 and later deliver raw events during other clients' grabs too
-  if (xinput && XIQueryVersion(display, &major, &minor) != Success) major = 0;
-  const DisplayVerdict verdict = VerdictFromServer(xwayland, generic, xinput, xinput ? major : 0);
-  if (verdict == DisplayVerdict::Usable) return 0;
-  std::fprintf(stderr, "%s\n", VerdictMessage(verdict));
-  return VerdictExitStatus(verdict);
+  facts.xinputMajor =
+      facts.xinput && XIQueryVersion(display, &major, &minor) == Success ? major : 0;
+  // Xwayland before 23 has no extension of its own: its outputs' and input
+  // devices' names tell.
+  if (!facts.xwayland && XRRQueryExtension(display, &event, &error) != False) {
+    XRRScreenResources* resources =
+        XRRGetScreenResourcesCurrent(display, RootWindow(display, DefaultScreen(display)));
+    for (int i = 0; resources != nullptr && i < resources->noutput && !facts.xwayland; ++i) {
+      XRROutputInfo* output = XRRGetOutputInfo(display, resources, resources->outputs[i]);
+      if (output == nullptr) continue;
+      facts.xwayland = IsXwaylandOutputName(output->name);
+      XRRFreeOutputInfo(output);
+    }
+    if (resources != nullptr) XRRFreeScreenResources(resources);
+  }
+  if (!facts.xwayland && facts.xinputMajor >= 2) {
+    int count = 0;
+    XIDeviceInfo* devices = XIQueryDevice(display, XIAllDevices, &count);
+    for (int i = 0; devices != nullptr && i < count && !facts.xwayland; ++i) {
+      facts.xwayland = IsXwaylandDeviceName(devices[i].name);
+    }
+    if (devices != nullptr) XIFreeDeviceInfo(devices);
+  }
+  return facts;
 }
 
-bool OpenScreen(Display* display, X11Screen* screen) {
+bool OpenScreen(Display* display, X11Screen* screen, bool readsScreen) {
   const int number = DefaultScreen(display);
   screen->root = RootWindow(display, number);
   screen->visual = DefaultVisual(display, number);
@@ -170,7 +191,7 @@ bool OpenScreen(Display* display, X11Screen* screen) {
   screen->green = ChannelOf(screen->visual->green_mask);
   screen->blue = ChannelOf(screen->visual->blue_mask);
   RefreshScreenBounds(display, screen);
-  CreateSharedBlock(display, screen);
+  if (readsScreen) CreateSharedBlock(display, screen);
   return true;
 }
 
@@ -213,6 +234,7 @@ void HandleRawEvent(X11Label* label, XGenericEventCookie* cookie) {
 }
 
 void SampleAfterReports(X11Label* label) {
+  if (label->path != SamplingPath::X11) return;  // the screen cast samples
   LabelState& core = label->core;
   // Paused, or no report since the last sample: no need to ask for the pointer.
   if (!SampleWanted(core)) return;

@@ -103,20 +103,38 @@ bool WriteFileWhole(const std::string& directory, const std::string& path,
   return true;
 }
 
-bool SaveWindowPosition(const SavedPosition& position) {
+namespace {
+
+// Writes the settings after `change` has set its value in what the file holds.
+template <typename Change>
+bool UpdateSettingsFile(Change change) {
   const std::optional<std::string> home = UserConfigHome();
   if (!home) return false;
+  const std::optional<std::string> text = ReadSmallFile(SettingsFilePath(*home));
+  LabelSettings settings = text ? ParseLabelSettings(*text) : LabelSettings{};
+  change(&settings);
   return WriteFileWhole(SettingsDirectory(*home), SettingsFilePath(*home),
-                        FormatSettingsFile(position));
+                        FormatSettingsFile(settings));
 }
 
-std::optional<SavedPosition> RestoreWindowPosition() {
-  const std::optional<std::string> home = UserConfigHome();
-  if (!home) return std::nullopt;
-  const std::optional<std::string> text = ReadSmallFile(SettingsFilePath(*home));
-  if (!text) return std::nullopt;
-  return ParseSettingsFile(*text);
+}  // namespace
+
+bool SaveWindowPosition(const SavedPosition& position) {
+  return UpdateSettingsFile([&](LabelSettings* settings) { settings->position = position; });
 }
+
+bool SaveRestoreToken(const std::string& token) {
+  return UpdateSettingsFile([&](LabelSettings* settings) { settings->restoreToken = token; });
+}
+
+LabelSettings ReadLabelSettings() {
+  const std::optional<std::string> home = UserConfigHome();
+  if (!home) return LabelSettings{};
+  const std::optional<std::string> text = ReadSmallFile(SettingsFilePath(*home));
+  return text ? ParseLabelSettings(*text) : LabelSettings{};
+}
+
+std::optional<SavedPosition> RestoreWindowPosition() { return ReadLabelSettings().position; }
 
 std::optional<std::string> OwnExecutablePath() {
   std::vector<char> buffer(4096);

@@ -1,4 +1,5 @@
-// The X11 label's settings on disk: the saved position in
+// The Linux label's settings on disk: the saved position (and, on Wayland,
+// the screen cast's restore token) in
 // $XDG_CONFIG_HOME/tintora/tintora.conf and the autostart entry in
 // $XDG_CONFIG_HOME/autostart/tintora.desktop. Each file is written whole or
 // not at all.
@@ -21,7 +22,12 @@ std::optional<std::string> UserConfigHome();
 bool WriteFileWhole(const std::string& directory, const std::string& path,
                     const std::string& content);
 
+// Each save writes the whole file: the value given, and the other one as
+// the file holds it, so that saving one never loses the other.
 bool SaveWindowPosition(const SavedPosition& position);
+bool SaveRestoreToken(const std::string& token);
+// What the file holds; nothing of what is missing, unreadable or malformed.
+LabelSettings ReadLabelSettings();
 std::optional<SavedPosition> RestoreWindowPosition();
 
 // The program's own absolute path, from /proc/self/exe.

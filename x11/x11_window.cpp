@@ -157,6 +157,11 @@ void HandleExpose(const X11Label& label, const XExposeEvent& expose) {
 void HandleLabelPress(X11Label* label, const XButtonEvent& press) {
   if (press.window != label->window) return;
   if (press.button == Button1) {
+    // Where no raw events come (Wayland), the label's own press pauses.
+    if (label->path != SamplingPath::X11) {
+      label->pressOffset = Point{press.x, press.y};
+      ApplyPointerReport(&label->core, kLeftButtonDown);
+    }
     XUngrabPointer(label->display, press.time);
     XEvent message{};
     message.xclient.type = ClientMessage;
@@ -241,7 +246,8 @@ bool TakeTheDisplaysLabel(Display* display) {
 
 bool CreateLabel(X11Label* label, Display* display) {
   label->display = display;
-  if (!OpenScreen(display, &label->screen)) return false;
+  const bool x11Path = label->path == SamplingPath::X11;
+  if (!OpenScreen(display, &label->screen, x11Path)) return false;
   InternAtoms(display, &label->atoms);
   label->uiScale = UiScaleFromDpi(ReadXftDpi(*label));
   ApplyScale(label);
@@ -268,7 +274,7 @@ bool CreateLabel(X11Label* label, Display* display) {
   XSelectInput(display, label->screen.root, PropertyChangeMask | StructureNotifyMask);
   XMapWindow(display, label->window);
   PaintLabel(label);
-  SelectRawPointerEvents(display, label->screen);
+  if (x11Path) SelectRawPointerEvents(display, label->screen);
   label->autostartEnabled = IsAutostartEnabled() ? 1 : 0;
   XFlush(display);
   return true;

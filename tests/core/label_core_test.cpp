@@ -37,6 +37,27 @@ INSTANTIATE_TEST_SUITE_P(
                       PauseCase{0, 0x0400, 0},  // wheel
                       PauseCase{1, 0x0400, 1}));
 
+TEST(HeldLabel, TheHoldEndsWhenTheLabelNoLongerFollowsThePointer) {
+  // The label at (300, 400)-(426, 420), pressed 20 pixels in and 5 down.
+  const Rect label{300, 400, 426, 420};
+  const Point offset{20, 5};
+  const struct {
+    Point pointer;
+    std::uint16_t transition;
+  } cases[] = {
+      {{320, 405}, 0},              // where it was pressed
+      {{322, 403}, 0},              // a scaled desktop's rounding
+      {{323, 405}, kLeftButtonUp},  // the pointer moved on, the label stayed
+      {{320, 408}, kLeftButtonUp},
+      {{900, 100}, kLeftButtonUp},  // released and gone
+      {{310, 410}, kLeftButtonUp},  // back over the label, elsewhere on it
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(HeldLabelTransition(label, c.pointer, offset), c.transition)
+        << c.pointer.x << "," << c.pointer.y;
+  }
+}
+
 TEST(LabelState, StartsBlackWithTheProgramsName) {
   const LabelState state = InitialLabelState();
   EXPECT_EQ(state.sampleColor, 0u);

@@ -50,6 +50,12 @@ struct LabelFile {
 
 bool SaveTestPosition() { return SaveWindowPosition(SavedPosition{12, 34}); }
 std::string TestPositionText() { return "[Label]\nX=12\nY=34\n"; }
+constexpr char kTestToken[] = "0b6a53e2-58a5-4d5e-9f4b-2bd1f8d0c6a7";
+bool SaveTestToken() { return SaveRestoreToken(kTestToken); }
+// Saved after the position above, which it keeps.
+std::string TestTokenText() {
+  return TestPositionText() + "\n[ScreenCast]\nRestoreToken=" + kTestToken + "\n";
+}
 std::string OwnAutostartEntry() {
   return FormatAutostartEntry(OwnExecutablePath().value_or("")).value_or("(no entry)");
 }
@@ -60,6 +66,7 @@ const LabelFile kLabelFiles[] = {
     {"autostart entry", AutostartFilePath,
      "[Desktop Entry]\nType=Application\nName=Tintora\nExec=/old/tintora\n", EnableAutostart,
      OwnAutostartEntry},
+    {"restore token", SettingsFilePath, "[Label]\nX=1\nY=2\n", SaveTestToken, TestTokenText},
 };
 
 // The option under which this program runs one save and ends, for strace.
@@ -204,6 +211,19 @@ TEST_F(LabelFiles, ASaveWritesTheFileWholeAndMakesItsFolder) {
     EXPECT_EQ(info.st_mode & 0777, 0700u);
   }
   umask(mask);
+}
+
+TEST_F(LabelFiles, SavingOneSettingKeepsTheOther) {
+  const std::string path = SettingsFilePath(config_);
+  fs::create_directories(FolderOf(path));
+  std::ofstream(path) << "[Label]\nX=1\nY=2\n\n[ScreenCast]\nRestoreToken=old-token\n";
+  ASSERT_TRUE(SaveWindowPosition(SavedPosition{5, 6}));
+  EXPECT_EQ(ReadWhole(path), "[Label]\nX=5\nY=6\n\n[ScreenCast]\nRestoreToken=old-token\n");
+  ASSERT_TRUE(SaveRestoreToken("new-token"));
+  EXPECT_EQ(ReadWhole(path), "[Label]\nX=5\nY=6\n\n[ScreenCast]\nRestoreToken=new-token\n");
+  const LabelSettings read = ReadLabelSettings();
+  EXPECT_EQ(read.restoreToken, "new-token");
+  EXPECT_EQ(RestoreWindowPosition()->x, 5);
 }
 
 // A file size limit of 12 bytes stands for a disk that fills up in the

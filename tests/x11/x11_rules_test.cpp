@@ -203,6 +203,34 @@ TEST(DesktopFiles, SettingsFileRoundTrips) {
   EXPECT_EQ(FormatSettingsFile(SavedPosition{12, -3}), "[Label]\nX=12\nY=-3\n");
 }
 
+TEST(DesktopFiles, TheRestoreTokenKeepsItsOwnGroup) {
+  const LabelSettings both{SavedPosition{12, -3}, "f8bb71a0-d162-4f5b-8a76-a811573d3e92"};
+  const std::string text = FormatSettingsFile(both);
+  EXPECT_EQ(text,
+            "[Label]\nX=12\nY=-3\n\n[ScreenCast]\n"
+            "RestoreToken=f8bb71a0-d162-4f5b-8a76-a811573d3e92\n");
+  const LabelSettings back = ParseLabelSettings(text);
+  ASSERT_TRUE(back.position);
+  EXPECT_EQ(back.position->x, 12);
+  EXPECT_EQ(back.restoreToken, both.restoreToken);
+  // Either alone; the position as before, whatever the other group holds.
+  EXPECT_EQ(FormatSettingsFile(LabelSettings{std::nullopt, "abc"}),
+            "[ScreenCast]\nRestoreToken=abc\n");
+  EXPECT_EQ(ParseLabelSettings("[ScreenCast]\nRestoreToken=abc\n").restoreToken, "abc");
+  EXPECT_FALSE(ParseLabelSettings("[ScreenCast]\nRestoreToken=abc\n").position);
+  EXPECT_EQ(ParseSettingsFile("[Label]\nX=1\nY=2\n[ScreenCast]\nnonsense\n")->y, 2);
+  // What is not a token is none, and is not written back.
+  const char* notTokens[] = {"[ScreenCast]\nRestoreToken=\n", "[ScreenCast]\nRestoreToken=a b\n",
+                             "[ScreenCast]\nRestoreToken=x\xC3\xA9\n",
+                             "[Label]\nRestoreToken=abc\n",
+                             "[ScreenCast]\nRestoreToken=abc\nRestoreToken=a;b\n"};
+  for (const char* t : notTokens) EXPECT_EQ(ParseLabelSettings(t).restoreToken, "") << t;
+  EXPECT_TRUE(UsableRestoreToken(std::string(255, 'a')));
+  EXPECT_FALSE(UsableRestoreToken(std::string(256, 'a')));
+  EXPECT_EQ(FormatSettingsFile(LabelSettings{SavedPosition{1, 2}, "a\nX=9"}),
+            "[Label]\nX=1\nY=2\n");
+}
+
 TEST(DesktopFiles, SettingsFileThatIsNotWholeGivesNoPosition) {
   const char* bad[] = {
       "",
@@ -280,6 +308,48 @@ TEST(X11Rules, XftDpiFromTheResourceDatabase) {
   }
 }
 
+TEST(X11Rules, XwaylandIsKnownByItsOutputsAndDevices) {
+  EXPECT_TRUE(IsXwaylandOutputName("XWAYLAND0"));
+  EXPECT_TRUE(IsXwaylandOutputName("XWAYLAND12"));
+  EXPECT_FALSE(IsXwaylandOutputName("HDMI-1"));
+  EXPECT_FALSE(IsXwaylandOutputName("screen"));
+  EXPECT_FALSE(IsXwaylandOutputName(nullptr));
+  EXPECT_TRUE(IsXwaylandDeviceName("xwayland-pointer:13"));
+  EXPECT_TRUE(IsXwaylandDeviceName("xwayland-relative-pointer:13"));
+  EXPECT_FALSE(IsXwaylandDeviceName("Virtual core pointer"));
+  EXPECT_FALSE(IsXwaylandDeviceName("xwayland"));
+  EXPECT_FALSE(IsXwaylandDeviceName(nullptr));
+}
+
+TEST(X11Rules, TheWaylandPathIsTakenInAWaylandSession) {
+  constexpr SamplingBackend kAuto = SamplingBackend::Auto, kX11 = SamplingBackend::X11,
+                            kWayland = SamplingBackend::Wayland;
+  constexpr SamplingPath X = SamplingPath::X11, W = SamplingPath::Wayland,
+                         R = SamplingPath::Refused;
+  const struct {
+    SamplingBackend asked;
+    bool waylandSession, xwayland, portalGivesPointer;
+    bool portalAsked;
+    SamplingPath path;
+  } cases[] = {
+      {kAuto, false, false, false, false, X},  // an X11 session
+      {kAuto, true, true, true, true, W},      // GNOME or KDE on Wayland
+      {kAuto, false, true, true, true, W},     // Xwayland without $WAYLAND_DISPLAY
+      {kAuto, true, true, false, true, R},     // sway: no pointer position
+      {kAuto, true, false, false, true, X},    // a real X server beside a stray $WAYLAND_DISPLAY
+      {kX11, true, true, true, false, X},      // asked for: Xwayland's refusal follows
+      {kWayland, false, false, true, true, W}, {kWayland, false, false, false, true, R},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ScreencastPortalNeeded(c.asked, c.waylandSession, c.xwayland), c.portalAsked);
+    EXPECT_EQ(ChooseSamplingPath(c.asked, c.waylandSession, c.xwayland, c.portalGivesPointer),
+              c.path);
+  }
+  EXPECT_EQ(VerdictExitStatus(DisplayVerdict::NoCursorMetadata), kExitNoCursorMetadata);
+  EXPECT_NE(std::string(VerdictMessage(DisplayVerdict::NoCursorMetadata)).find("sway"),
+            std::string::npos);
+}
+
 TEST(X11Rules, WhereTheLabelCannotSample) {
   EXPECT_EQ(VerdictFromEnvironment(":0", nullptr), DisplayVerdict::Usable);
   EXPECT_EQ(VerdictFromEnvironment(":0", "wayland-0"), DisplayVerdict::Usable);
@@ -314,6 +384,15 @@ TEST(X11Rules, CommandLine) {
   EXPECT_EQ(ParseOptions(2, joined, nullptr).display, ":7");
   const char* missing[] = {"tintora", "--display"};
   EXPECT_FALSE(ParseOptions(2, missing, nullptr).error.empty());
+  EXPECT_EQ(ParseOptions(1, plain, nullptr).backend, SamplingBackend::Auto);
+  const char* wayland[] = {"tintora", "--backend", "wayland"};
+  EXPECT_EQ(ParseOptions(3, wayland, nullptr).backend, SamplingBackend::Wayland);
+  const char* x11[] = {"tintora", "--backend=x11"};
+  EXPECT_EQ(ParseOptions(2, x11, nullptr).backend, SamplingBackend::X11);
+  const char* odd[] = {"tintora", "--backend", "mir"};
+  EXPECT_NE(ParseOptions(3, odd, nullptr).error.find("mir"), std::string::npos);
+  const char* bare[] = {"tintora", "--backend"};
+  EXPECT_FALSE(ParseOptions(2, bare, nullptr).error.empty());
   const char* unknown[] = {"tintora", "--frobnicate"};
   EXPECT_NE(ParseOptions(2, unknown, nullptr).error.find("--frobnicate"), std::string::npos);
 }
