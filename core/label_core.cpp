@@ -39,12 +39,21 @@ bool ApplySample(LabelState* state, ColorRef sample) {
   return true;
 }
 
-std::uint16_t HeldLabelTransition(const Rect& labelNow, Point pointer, Point pressOffset) {
+LabelHold HoldAtPress(const Rect& label, Point pressOffset) {
+  return LabelHold{pressOffset, label, false};
+}
+
+std::uint16_t HeldLabelTransition(LabelHold* hold, const Rect& labelNow, Point pointer) {
   constexpr std::int64_t kRounding = 2;  // pixels a scaled desktop may round either way
-  const std::int64_t dx = static_cast<std::int64_t>(pointer.x) - pressOffset.x - labelNow.left;
-  const std::int64_t dy = static_cast<std::int64_t>(pointer.y) - pressOffset.y - labelNow.top;
-  const bool held = dx >= -kRounding && dx <= kRounding && dy >= -kRounding && dy <= kRounding;
-  return held ? 0 : kLeftButtonUp;
+  const std::int64_t dx =
+      static_cast<std::int64_t>(pointer.x) - hold->pressOffset.x - labelNow.left;
+  const std::int64_t dy = static_cast<std::int64_t>(pointer.y) - hold->pressOffset.y - labelNow.top;
+  const bool follows = dx >= -kRounding && dx <= kRounding && dy >= -kRounding && dy <= kRounding;
+  const bool moving = labelNow != hold->lastLabel;
+  const bool first = !hold->reported;
+  hold->reported = true;
+  hold->lastLabel = labelNow;
+  return follows || moving || first ? 0 : kLeftButtonUp;
 }
 
 MenuCommand MenuCommandFromId(std::uintptr_t id) {

@@ -68,12 +68,23 @@ bool ApplySample(LabelState* state, ColorRef sample);
 
 // The label is held from its own left press, which pauses it as a left press
 // does (ApplyPointerReport with kLeftButtonDown). The desktop then moves it
-// with the pointer and tells no program of the release, so the hold lasts
-// while the label, where it is now, lies where the pointer holds it: the
-// pointer minus the press's offset into the label, give or take the
-// rounding of a scaled desktop. The transition of a report seen while held:
-// kLeftButtonUp once the hold has ended, else none.
-std::uint16_t HeldLabelTransition(const Rect& labelNow, Point pointer, Point pressOffset);
+// with the pointer and tells no program of the release. So the hold lasts
+// while the label, where it is now, lies where the pointer holds it (the
+// pointer minus the press's offset into the label, give or take the rounding
+// of a scaled desktop), or while it still moves: the desktop may move it a
+// report later than the pointer. The first report after the press keeps the
+// hold whatever it shows, for the same reason.
+struct LabelHold {
+  Point pressOffset;  // where the label was pressed, inside it
+  Rect lastLabel;     // the label's place at the press, then at each report
+  bool reported;      // a report has come since the press
+};
+
+LabelHold HoldAtPress(const Rect& label, Point pressOffset);
+
+// The transition of a report seen while the label is held: kLeftButtonUp
+// once the hold has ended, else none.
+std::uint16_t HeldLabelTransition(LabelHold* hold, const Rect& labelNow, Point pointer);
 
 // ---- The menu ---------------------------------------------------------------
 

@@ -98,7 +98,7 @@ struct X11Label {
   SamplingPath path = SamplingPath::X11;  // how reports and samples come
   Screencast* screencast = nullptr;       // the Wayland path's source, once started
   std::string restoreToken;               // the screen cast's token as the settings hold it
-  Point pressOffset{0, 0};                // where the label was pressed, inside it
+  LabelHold hold{};                       // the label held by its own press (Wayland)
   int exitStatus = kExitOk;
   Display* display = nullptr;
   Window window = 0;

@@ -18,7 +18,7 @@ std::uint16_t TransitionOfReport(X11Label* label, Point pointer) {
   if (label->core.samplingPaused == 0) return 0;
   const SavedPosition at = CurrentLabelPosition(*label, true);
   label->labelRect = Rect{at.x, at.y, at.x + label->surface.width, at.y + label->surface.height};
-  return HeldLabelTransition(label->labelRect, pointer, label->pressOffset);
+  return HeldLabelTransition(&label->hold, label->labelRect, pointer);
 }
 
 void OnStarted(void* context, const std::string& restoreToken) {

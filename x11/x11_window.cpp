@@ -159,7 +159,7 @@ void HandleLabelPress(X11Label* label, const XButtonEvent& press) {
   if (press.button == Button1) {
     // Where no raw events come (Wayland), the label's own press pauses.
     if (label->path != SamplingPath::X11) {
-      label->pressOffset = Point{press.x, press.y};
+      label->hold = HoldAtPress(label->labelRect, Point{press.x, press.y});
       ApplyPointerReport(&label->core, kLeftButtonDown);
     }
     XUngrabPointer(label->display, press.time);

@@ -37,24 +37,32 @@ INSTANTIATE_TEST_SUITE_P(
                       PauseCase{0, 0x0400, 0},  // wheel
                       PauseCase{1, 0x0400, 1}));
 
-TEST(HeldLabel, TheHoldEndsWhenTheLabelNoLongerFollowsThePointer) {
-  // The label at (300, 400)-(426, 420), pressed 20 pixels in and 5 down.
-  const Rect label{300, 400, 426, 420};
-  const Point offset{20, 5};
+TEST(HeldLabel, TheHoldEndsOnceTheLabelNeitherFollowsThePointerNorMoves) {
+  // The label at (300, 400)-(426, 420), pressed 20 pixels in and 5 down;
+  // each row a report: the label's place then, the pointer, the answer.
+  const Rect atPress{300, 400, 426, 420};
+  const Rect dragged{500, 200, 626, 220};
   const struct {
-    Point pointer;
-    std::uint16_t transition;
+    const char* what;
+    std::vector<std::pair<Rect, Point>> reports;
+    std::uint16_t last;
   } cases[] = {
-      {{320, 405}, 0},              // where it was pressed
-      {{322, 403}, 0},              // a scaled desktop's rounding
-      {{323, 405}, kLeftButtonUp},  // the pointer moved on, the label stayed
-      {{320, 408}, kLeftButtonUp},
-      {{900, 100}, kLeftButtonUp},  // released and gone
-      {{310, 410}, kLeftButtonUp},  // back over the label, elsewhere on it
+      {"dragged, following", {{dragged, {520, 205}}}, 0},
+      {"within a scaled desktop's rounding", {{atPress, {322, 403}}, {atPress, {318, 407}}}, 0},
+      {"the first report, before the desktop moved it", {{atPress, {700, 300}}}, 0},
+      {"moved since, lagging behind", {{atPress, {700, 300}}, {dragged, {800, 300}}}, 0},
+      {"let go and gone", {{atPress, {320, 405}}, {atPress, {900, 100}}}, kLeftButtonUp},
+      {"dragged, let go, gone", {{dragged, {520, 205}}, {dragged, {50, 60}}}, kLeftButtonUp},
+      {"let go, back over it elsewhere",
+       {{atPress, {320, 405}}, {atPress, {310, 410}}},
+       kLeftButtonUp},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(HeldLabelTransition(label, c.pointer, offset), c.transition)
-        << c.pointer.x << "," << c.pointer.y;
+    LabelHold hold = HoldAtPress(atPress, Point{20, 5});
+    std::uint16_t last = 0xFFFF;
+    for (const auto& [label, pointer] : c.reports)
+      last = HeldLabelTransition(&hold, label, pointer);
+    EXPECT_EQ(last, c.last) << c.what;
   }
 }
 

@@ -236,11 +236,15 @@ class LinuxLabelContext(ScenarioContext):
 
 
 def menu_window(ctx, at):
-    """GTK's popup (a window of the label's class, not its own) at the point."""
+    """GTK's popup (a window of the label's class, not its own) at the point:
+    at it, or a little above and left where a compositor lets GTK draw the
+    menu's shadow around it."""
     for line in ctx.x("xwininfo", "-root", "-children").stdout.splitlines():
         match = re.match(r'\s*0x[0-9a-f]+ "tintora": \("tintora" "Tintora"\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)', line)
-        if match and (int(match.group(3)), int(match.group(4))) == tuple(at) and int(match.group(1)) > 20:
-            return True
+        if match and int(match.group(1)) > 20:
+            dx, dy = at[0] - int(match.group(3)), at[1] - int(match.group(4))
+            if 0 <= dx <= 12 and 0 <= dy <= 12:
+                return True
     return False
 
 

@@ -5,8 +5,9 @@ and looking at the screen (its screencast).
 
   portal_consent.py accept|refuse [--timeout SECONDS] [--picture PATH.ppm]
 
-Waits for the dialog (centred on the first monitor: a light header bar with
-"Cancel" on the left and "Share" on the right), then either selects the first
+Waits for the dialog (wherever mutter placed it on the first monitor: a
+light header bar with "Cancel" on the left and "Share" on the right, 520 x
+300 logical pixels), then either selects the first
 monitor of its list and clicks "Share", or clicks "Cancel"; then waits until
 the dialog is gone. Exit status 0 when it was answered, 1 when no dialog came
 or it did not go away.
@@ -17,23 +18,7 @@ import sys
 import time
 
 from mutter_remote import Remote, Gst
-
-# Offsets from the monitor's centre, in logical pixels, of the dialog of
-# xdg-desktop-portal-gnome 43 (Adwaita, one monitor in the list).
-HEADER = (-110, -128)  # between "Cancel" and the title
-BODY = (0, 110)  # below the list
-SHARE = (212, -128)
-SHARE_FILL = (190, -120)  # the button's fill, beside its text
-CANCEL = (-210, -128)
-FIRST_ROW = (0, 25)
-
-
-def is_header(rgb):
-    return all(225 <= c <= 245 for c in rgb)
-
-
-def is_body(rgb):
-    return all(c >= 246 for c in rgb)
+from portal_dialog import BODY, CANCEL, FIRST_ROW, HEADER, SHARE, SHARE_FILL, find_dialog, is_body, is_header
 
 
 def is_share_enabled(rgb):
@@ -60,19 +45,29 @@ def click(remote, x, y):
     remote.button("left", "click")
 
 
+def dialog_centre(remote, size):
+    """The dialog's centre in desktop units, or None."""
+    m = remote.monitors[0]
+    with remote.lock:
+        width, height, data = m.frame
+    found = find_dialog(width, height, data, size * m.scale)
+    return None if found is None else (m.x + found[0] / m.scale, m.y + found[1] / m.scale)
+
+
 def answer(remote, accept, seconds, picture=None):
     m = remote.monitors[0]
-    cx, cy = m.x + m.width / m.scale / 2, m.y + m.height / m.scale / 2
-
     # The dialog's logical pixels in desktop units (the monitor's pixels in
     # mutter's physical layout).
     size = m.monitor_scale / m.scale
+    centre = [None]
 
     def at(offset):
+        cx, cy = centre[0]
         return cx + offset[0] * size, cy + offset[1] * size
 
     def shown():
-        return is_header(remote.pixel(*at(HEADER))) and is_body(remote.pixel(*at(BODY)))
+        centre[0] = dialog_centre(remote, size)
+        return centre[0] is not None and is_body(remote.pixel(*at(BODY)))
 
     if not wait_for(shown, seconds):
         print("portal_consent: no dialog within %g s" % seconds, file=sys.stderr)
@@ -94,7 +89,7 @@ def answer(remote, accept, seconds, picture=None):
     click(remote, *at(SHARE if accept else CANCEL))
     # Away from where the dialog was, so that the pointer shows no hover.
     remote.move(m.x + 1, m.y + 1)
-    if not wait_for(lambda: not shown(), 5):
+    if not wait_for(lambda: not is_header(remote.pixel(*at(HEADER))), 5):
         print("portal_consent: the dialog is still there", file=sys.stderr)
         return False
     return True

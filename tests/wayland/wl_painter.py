@@ -36,6 +36,10 @@ class Painter:
         self.load()
         self.window = Gtk.Window(title="tintora test patches")
         self.window.set_decorated(False)
+        # Never the focused window: a focused fullscreen window stays above
+        # the windows mapped after it (the portal's dialog among them).
+        self.window.set_accept_focus(False)
+        self.window.set_focus_on_map(False)
         self.window.connect("destroy", Gtk.main_quit)
         self.area = Gtk.DrawingArea()
         self.area.connect("draw", self.draw)
