@@ -132,9 +132,16 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A small borderless label stays on top of e
 Whenever the mouse moves, it takes on the colour of the pixel under the\n\
 pointer and names it in plain words - Orange, Brown Yellowish, Grey 56% -\n\
 using the CIECAM02 colour appearance model and a fixed naming table. Made\n\
-for people who cannot trust their colour vision. It needs an X11 session.\n\
+for people who cannot trust their colour vision. It runs in X11 sessions\n\
+and on Wayland desktops whose screen-cast portal gives the pointer's\n\
+position (GNOME, KDE Plasma), where the desktop asks once to share the\n\
+screen.\n\
 \n\
 Also contains tintora-name, which names the colours given to it.")
-# The dependencies are those of the shared libraries the programs link.
+# The dependencies are those of the shared libraries the programs link. On
+# Wayland the label also needs the desktop's screen-cast portal and PipeWire,
+# which an X11 session does without.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "xdg-desktop-portal, xdg-desktop-portal-gnome | xdg-desktop-portal-kde, pipewire")
 include(CPack)

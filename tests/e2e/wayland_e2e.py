@@ -429,15 +429,15 @@ def scenario_menu(ctx):
         int(re.search(field + r":\s+(-?\d+)", geometry).group(1))
         for field in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")
     )
+
     # Read once drawn whole, its button too.
-    shot, read = wait_until(
-        lambda: (lambda shot, read: (shot, read) if any(w["text"] == "OK" for w in read) else None)(
-            *(lambda shot: (shot, ocr_words(shot)))(ctx.grab(x - 40, y - 40, w + 80, h + 80))
-        ),
-        10,
-        what="the About box drawn",
-    )
-    ctx.save(shot, "wayland-about")
+    def drawn():
+        shot = ctx.grab(x - 40, y - 40, w + 80, h + 80)
+        ctx.save(shot, "wayland-about")
+        read = ocr_words(shot)
+        return read if any(word["text"] == "OK" for word in read) else None
+
+    read = wait_until(drawn, 10, what="the About box drawn (wayland-about.png)")
     words = " ".join(word["text"] for word in read)
     version = subprocess.run([ctx.args.tintora, "--version"], capture_output=True, text=True, timeout=30)
     for expected in (about_title(version.stdout.split()[-1]), "MossVane", "OK"):
