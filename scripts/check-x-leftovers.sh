@@ -2,7 +2,8 @@
 # Fails when an X server that a test run started left something behind: the
 # server itself, its socket in /tmp/.X11-unix or a lock file naming it. Only
 # the servers listed in the RECORD files count (scripts/lib/xvfb.sh writes
-# them), so the servers of other runs on the same machine are never judged.
+# them, and scripts/wayland-desktop.sh for its Xwayland), so the servers of
+# other runs on the same machine are never judged.
 #
 # Usage: scripts/check-x-leftovers.sh RECORD...
 set -euo pipefail

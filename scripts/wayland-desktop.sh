@@ -30,6 +30,8 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=lib/processes.sh
 source "$here/lib/processes.sh"
+# shellcheck source=lib/xvfb.sh
+source "$here/lib/xvfb.sh"
 
 usage() { sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2; exit 2; }
 [[ $# -ge 2 ]] || usage
@@ -91,6 +93,22 @@ session_pids() {
   return 0
 }
 
+# xwayland_displays: "N PID" for each X display of the session (DISPLAY, and
+# the next one, which mutter holds for its own services) whose lock file names
+# its Xwayland or its compositor (mutter writes its own pid there).
+xwayland_displays() {
+  local n lock_pid
+  [[ $DISPLAY =~ ^:([0-9]+)$ ]] || return 0
+  n=${BASH_REMATCH[1]}
+  for n in "$n" $((n + 1)); do
+    [[ -f /tmp/.X$n-lock ]] || continue
+    lock_pid=$(tr -dc 0-9 <"/tmp/.X$n-lock")
+    [[ -n $lock_pid && ($lock_pid == "${XWAYLAND_PID:-}" || $lock_pid == "${COMPOSITOR_PID:-}") ]] || continue
+    echo "$n $lock_pid"
+  done
+  return 0
+}
+
 stop_session() {
   [[ -f $state ]] || return 0
   local SESSION_PID='' SESSION_START='' XDG_RUNTIME_DIR='' WORK='' DISPLAY='' XWAYLAND_PID='' COMPOSITOR_PID=''
@@ -128,16 +146,11 @@ stop_session() {
     fi
     rm -rf "$XDG_RUNTIME_DIR"
   fi
-  if [[ $DISPLAY =~ ^:([0-9]+)$ ]]; then
-    local n=${BASH_REMATCH[1]} lock_pid
-    for n in "$n" $((n + 1)); do # mutter holds a second display for its own services
-      [[ -f /tmp/.X$n-lock ]] || continue
-      lock_pid=$(tr -dc 0-9 <"/tmp/.X$n-lock")
-      [[ -n $lock_pid && ($lock_pid == "$XWAYLAND_PID" || $lock_pid == "${COMPOSITOR_PID:-}") ]] || continue
-      proc_alive "$lock_pid" && continue
-      rm -f "/tmp/.X$n-lock" "/tmp/.X11-unix/X$n"
-    done
-  fi
+  local n lock_pid
+  while read -r n lock_pid; do
+    proc_alive "$lock_pid" && continue
+    rm -f "/tmp/.X$n-lock" "/tmp/.X11-unix/X$n"
+  done < <(xwayland_displays)
   [[ -n $WORK && -d $WORK ]] && rm -rf "$WORK"
   rm -f "$state"
 }
@@ -226,6 +239,17 @@ start_session() {
   } >"$state"
   # shellcheck disable=SC1090
   (source "$state" && note "$desktop on $WAYLAND_DISPLAY, Xwayland $DISPLAY, $size at scale $scale (session $leader)")
+  # Its X displays in a test run's record of X servers (scripts/lib/xvfb.sh),
+  # which scripts/check-x-leftovers.sh reads once the desktop is stopped.
+  if [[ -n ${TINTORA_X_SERVER_RECORD:-} ]]; then
+    # shellcheck disable=SC1090
+    (
+      source "$state"
+      while read -r n lock_pid; do
+        echo ":$n $lock_pid $(proc_start_time "$lock_pid") $(xvfb_socket_id "$n")"
+      done < <(xwayland_displays) >>"$TINTORA_X_SERVER_RECORD"
+    )
+  fi
 }
 
 case $command in

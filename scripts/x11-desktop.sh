@@ -9,9 +9,11 @@
 #                                       what its server left behind (its socket, a lock)
 #   scripts/x11-desktop.sh env STATE    print STATE's assignments
 #
-# STATE holds DISPLAY, XVFB_PID, XVFB_START, XVFB_SOCKET and OPENBOX_PID. Only
-# those two processes are ever stopped. With TINTORA_X_SERVER_RECORD naming a
-# file, each server started is listed there too (see scripts/lib/xvfb.sh).
+# STATE holds DISPLAY, XVFB_PID, XVFB_START, XVFB_SOCKET, OPENBOX_PID and
+# OPENBOX_START. Only those two processes are ever stopped, each known by its
+# id and start time, so that an id reused since is never taken for it. With
+# TINTORA_X_SERVER_RECORD naming a file, each server started is listed there
+# too (see scripts/lib/xvfb.sh).
 set -euo pipefail
 # shellcheck source=lib/xvfb.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib/xvfb.sh"
@@ -27,10 +29,10 @@ note() { echo "x11-desktop: $*" >&2; }
 
 stop_session() {
   [[ -f $state ]] || return 0
-  local DISPLAY='' XVFB_PID='' XVFB_START='' XVFB_SOCKET='' OPENBOX_PID=''
+  local DISPLAY='' XVFB_PID='' XVFB_START='' XVFB_SOCKET='' OPENBOX_PID='' OPENBOX_START=''
   # shellcheck disable=SC1090
   source "$state"
-  proc_stop "$OPENBOX_PID" "" openbox note
+  proc_stop "$OPENBOX_PID" "$OPENBOX_START" openbox note
   xvfb_stop "$XVFB_PID" "$XVFB_START" "$DISPLAY" "$XVFB_SOCKET" note
   rm -f "$state"
 }
@@ -49,18 +51,19 @@ case $command in
     mkdir -p "$logs"
     xvfb_start "$logs/xvfb.log" "${TINTORA_X_SERVER_RECORD:-}" -screen 0 1024x768x24 "$@" ||
       { note "no X display came up (see $logs/xvfb.log)"; exit 1; }
-    openbox=''
+    openbox='' openbox_start=''
     if [[ $window_manager == 1 ]]; then
       # openbox with its stock configuration, away from the user's own.
       HOME=$logs DISPLAY=$XVFB_DISPLAY XDG_CONFIG_HOME=$logs/config openbox --sm-disable >"$logs/openbox.log" 2>&1 &
       openbox=$!
+      openbox_start=$(proc_start_time "$openbox" || true)
       for _ in $(seq 100); do
         DISPLAY=$XVFB_DISPLAY xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
         sleep 0.05
       done
     fi
-    printf 'DISPLAY=%s\nXVFB_PID=%s\nXVFB_START=%s\nXVFB_SOCKET=%s\nOPENBOX_PID=%s\n' \
-      "$XVFB_DISPLAY" "$XVFB_PID" "$XVFB_START" "$XVFB_SOCKET" "$openbox" >"$state"
+    printf 'DISPLAY=%s\nXVFB_PID=%s\nXVFB_START=%s\nXVFB_SOCKET=%s\nOPENBOX_PID=%s\nOPENBOX_START=%s\n' \
+      "$XVFB_DISPLAY" "$XVFB_PID" "$XVFB_START" "$XVFB_SOCKET" "$openbox" "$openbox_start" >"$state"
     echo "x11-desktop: display $XVFB_DISPLAY (Xvfb $XVFB_PID, openbox ${openbox:-not started})"
     ;;
   stop) stop_session ;;

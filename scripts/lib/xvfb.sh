@@ -119,7 +119,7 @@ xvfb_leftovers() {
   while read -r display pid start id; do
     n=${display#:}
     if proc_alive "$pid" "$start"; then
-      echo "$display: its Xvfb ($pid) still runs"
+      echo "$display: its server ($pid) still runs"
       found=1
     fi
     if xvfb_left_socket "$n" "$id"; then
