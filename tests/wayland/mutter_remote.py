@@ -15,8 +15,12 @@ one line, "ok ..." or "error ...":
   move X Y                 the pointer to (X, Y) in desktop coordinates
   button B press|release|click   B: left, middle, right or an evdev code
   key K press|release|tap  K: a keysym name (Return, Escape, Tab, a, ...) or a number
-  sweep X Y COUNT RATE     COUNT moves alternating between (X, Y) and (X + 1, Y), RATE a second,
-                           paced to absolute deadlines: "ok SECONDS" (the time they took)
+  sweep X Y COUNT RATE [DX]  COUNT moves alternating between (X, Y) and (X + DX, Y) (DX 1 unless
+                           given), RATE a second, paced to absolute deadlines: "ok SECONDS" (the
+                           time they took)
+  move-watch X Y PX PY RRGGBB SECONDS
+                           the pointer to (X, Y), then until a frame that came after the move shows
+                           RRGGBB at (PX, PY): "ok SECONDS" (from the move to that frame's arrival)
   scroll STEPS             discrete vertical wheel steps (positive: down)
   grab PATH                the latest picture of every monitor, side by side as laid out, as one
                            binary PPM at stream resolution: "ok SEQ W H" (SEQ counts the frames seen)
@@ -177,14 +181,23 @@ class Remote:
         args = GLib.Variant("(sdd)", (m.stream_path, sx, sy))
         self._call(RD, self.rd_session, RD + ".Session", "NotifyPointerMotionAbsolute", args)
 
-    def sweep(self, x, y, count, rate):
+    def sweep(self, x, y, count, rate, dx=1):
         began = time.monotonic()
         for i in range(count):
             delay = began + i / rate - time.monotonic()
             if delay > 0:
                 time.sleep(delay)
-            self.move(x + (i & 1), y)
+            self.move(x + (i & 1) * dx, y)
         return "%.3f" % (time.monotonic() - began)
+
+    def move_watch(self, x, y, px, py, colour, seconds):
+        wanted = tuple(int(colour[i : i + 2], 16) for i in (0, 2, 4))
+        with self.lock:
+            seq = self.seq
+        began = time.monotonic()
+        self.move(x, y)
+        self._run_until(lambda: self.seq > seq and self.pixel(px, py) == wanted, seconds, "the colour at the point")
+        return "%.4f" % (time.monotonic() - began)
 
     def button(self, name, action):
         code = BUTTONS.get(name) or int(name, 0)
@@ -282,7 +295,11 @@ def serve(remote):
             elif command == "move":
                 remote.move(float(words[1]), float(words[2]))
             elif command == "sweep":
-                answer = remote.sweep(float(words[1]), float(words[2]), int(words[3]), float(words[4]))
+                dx = float(words[5]) if len(words) > 5 else 1
+                answer = remote.sweep(float(words[1]), float(words[2]), int(words[3]), float(words[4]), dx)
+            elif command == "move-watch":
+                x, y, px, py = (float(w) for w in words[1:5])
+                answer = remote.move_watch(x, y, px, py, words[5], float(words[6]))
             elif command == "button":
                 remote.button(words[1], words[2])
             elif command == "key":
