@@ -159,7 +159,7 @@ ensure_desktop_user() {
 start_session() {
   case $desktop in
     gnome) need mutter Xwayland pipewire wireplumber dbus-run-session /usr/libexec/xdg-desktop-portal-gnome ;;
-    kde) need kwin_wayland Xwayland pipewire wireplumber dbus-run-session setpriv /usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde ;;
+    kde) need kwin_wayland Xwayland pipewire wireplumber dbus-run-session setpriv g++ /usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde ;;
     sway) need sway Xwayland pipewire wireplumber dbus-run-session setpriv /usr/libexec/xdg-desktop-portal-wlr ;;
   esac
   stop_session
@@ -191,7 +191,10 @@ start_session() {
     if [[ $desktop == kde ]]; then
       mkdir -p "$work/bin"
       cp /usr/bin/kwin_wayland "$work/bin/kwin_wayland"
-      chmod 755 "$work/bin" "$work/bin/kwin_wayland"
+      # KWin's virtual back end reports no frames to its screencasts without this.
+      g++ -shared -fPIC -O2 -Wno-return-type-c-linkage -o "$work/bin/kwin-virtual-frames.so" \
+        "$here/lib/kwin-virtual-frames.cpp" -ldl
+      chmod 755 "$work/bin" "$work/bin/kwin_wayland" "$work/bin/kwin-virtual-frames.so"
     fi
   fi
   # A session of its own (setsid): its id names every process of the desktop.
