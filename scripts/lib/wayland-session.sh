@@ -53,8 +53,13 @@ case $DESKTOP in
       >"$log/compositor.log" 2>&1 &
     ;;
   kde)
+    # KWin takes the output's size in logical pixels: SIZE is the monitor's.
+    read -r logical_width logical_height < <(awk -v w="$width" -v h="$height" -v s="$SCALE" \
+      'BEGIN { lw = w / s; lh = h / s; if (lw == int(lw) && lh == int(lh)) print lw, lh }')
+    [[ -n ${logical_height:-} ]] || { echo "KWin needs $SIZE divisible by the scale $SCALE" >&2; exit 1; }
     # Frames for its screencasts (kwin-virtual-frames.cpp, built by wayland-desktop.sh).
-    LD_PRELOAD=$WORK/bin/kwin-virtual-frames.so kwin_wayland --virtual --xwayland --socket "$socket" --width "$width" --height "$height" --scale "$SCALE" \
+    LD_PRELOAD=$WORK/bin/kwin-virtual-frames.so kwin_wayland --virtual --xwayland --socket "$socket" \
+      --width "$logical_width" --height "$logical_height" --scale "$SCALE" \
       --no-lockscreen --no-global-shortcuts --no-kactivities -- "$child" >"$log/compositor.log" 2>&1 &
     ;;
   sway)

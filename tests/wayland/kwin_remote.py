@@ -99,11 +99,16 @@ class Remote:
 
     def capture(self, area=None):
         options = {"include-cursor": GLib.Variant("b", False), "native-resolution": GLib.Variant("b", True)}
-        if area is None:
-            info, data = self._call("CaptureWorkspace", (options, 0), "(a{sv}h)")
-        else:
-            info, data = self._call("CaptureArea", tuple(area) + (options, 0), "(iiuua{sv}h)")
-        width, height, stride = info["width"], info["height"], info["stride"]
+        # Now and then (once in some thousand calls, while windows came and went)
+        # KWin described a picture and sent none: it is asked again.
+        for _ in range(3):
+            if area is None:
+                info, data = self._call("CaptureWorkspace", (options, 0), "(a{sv}h)")
+            else:
+                info, data = self._call("CaptureArea", tuple(area) + (options, 0), "(iiuua{sv}h)")
+            width, height, stride = info["width"], info["height"], info["stride"]
+            if len(data) >= stride * height:
+                break
         if info.get("type") != "raw" or info.get("format") not in FORMATS_32 or len(data) < stride * height:
             raise RuntimeError("unexpected picture %s (%d bytes)" % (info, len(data)))
         if stride != width * 4:

@@ -35,10 +35,8 @@ class Gnome:
 
     HEADER = (-110, -128)  # between "Cancel" and the title
     BODY = (0, 110)  # below the list
-    SHARE = (212, -128)
+    OFFSETS = {"share": (212, -128), "cancel": (-210, -128), "screen": (0, 25)}  # screen: the list's first row
     SHARE_FILL = (190, -120)  # the button's fill, beside its text
-    CANCEL = (-210, -128)
-    SCREEN = (0, 25)  # the list's first row
 
     def __init__(self):
         from mutter_remote import Remote, Gst
@@ -52,41 +50,89 @@ class Gnome:
         self.unit = m.monitor_scale / m.scale
         self.corner = (m.x + 1, m.y + 1)
 
-    def shown(self, pixel):
-        header, body = pixel(self.HEADER), pixel(self.BODY)
+    def _at(self, offset):
+        return self.centre[0] + offset[0] * self.unit, self.centre[1] + offset[1] * self.unit
+
+    def point(self, name):
+        return self._at(self.OFFSETS[name])
+
+    def shown(self):
+        header, body = self.remote.pixel(*self._at(self.HEADER)), self.remote.pixel(*self._at(self.BODY))
         return all(225 <= c <= 245 for c in header) and all(c >= 246 for c in body)
 
-    def share_enabled(self, pixel):
-        r, g, b = pixel(self.SHARE_FILL)
+    def share_enabled(self):
+        r, g, b = self.remote.pixel(*self._at(self.SHARE_FILL))
         return b > 200 and r < 80 and g > 100  # Adwaita's suggested-action blue
 
 
 class Kde:
-    """xdg-desktop-portal-kde 5.27 (Breeze, a 512 x 536 dialog): offsets from the
-    workspace's centre in logical pixels."""
+    """xdg-desktop-portal-kde 5.27 (Breeze): the dialog is centred on the workspace,
+    536 logical pixels high, wider on larger screens. It is found by its window
+    background (a margin of it around the list, which is white): along a row
+    through the list below the cards, then along the left margin. Its parts are
+    placed from its edges (the first pixels outside it)."""
 
-    BODY = (0, 220)  # the window's background, below the list
-    LIST = (0, 140)  # the list's white background, below the cards
-    SCREEN = (117, -30)  # the second card
-    SHARE = (117, 243)
-    SHARE_FILL = (85, 235)  # the button's face, left of its icon
-    CANCEL = (206, 243)
+    BELOW_CARDS = 140  # the row through the list, below the centre
     WINDOW = (239, 242, 241)  # Breeze's window background
     ENABLED = (252, 252, 252)  # a button's face; disabled it is (240, 240, 240)
+    # From the left and top edges, or from the right and bottom ones.
+    FROM_TOP_LEFT = {"screen": (374, 238)}  # the second card: the first screen's
+    FROM_BOTTOM_RIGHT = {"share": (139, 25), "cancel": (50, 25), "share_fill": (171, 33)}
 
     def __init__(self):
         from kwin_remote import Remote
 
         self.remote = Remote()
         self.centre = (self.remote.width / 2, self.remote.height / 2)
-        self.unit = 1
         self.corner = (1, 1)
+        self.edges = None
 
-    def shown(self, pixel):
-        return near(pixel(self.BODY), self.WINDOW) and near(pixel(self.LIST), (255, 255, 255))
+    def _edge(self, line, start, step):
+        """From start, past the first run of window background: where it ends."""
+        i, seen = start, False
+        while 0 <= i < len(line):
+            body = near(line[i], self.WINDOW)
+            if seen and not body:
+                return i
+            seen = seen or body
+            i += step
+        return None
 
-    def share_enabled(self, pixel):
-        return near(pixel(self.SHARE_FILL), self.ENABLED, 2)
+    def _line(self, area, length):
+        """The colours along a one-pixel row or column, one a logical pixel."""
+        picture = self.remote.capture(area)
+        unit = picture.scale
+        if area[3] == 1:
+            return [picture.at(min(picture.width - 1, int(i * unit)), 0) for i in range(length)]
+        return [picture.at(0, min(picture.height - 1, int(i * unit))) for i in range(length)]
+
+    def locate(self):
+        width, height = int(self.remote.width), int(self.remote.height)
+        cx, y = int(self.centre[0]), int(self.centre[1]) + self.BELOW_CARDS
+        row = self._line((0, y, width, 1), width)
+        left, right = self._edge(row, cx, -1), self._edge(row, cx, 1)
+        if left is None or right is None or right - left < 400:
+            return None
+        column = self._line((left + 4, 0, 1, height), height)
+        top, bottom = self._edge(column, y, -1), self._edge(column, y, 1)
+        if top is None or bottom is None or bottom - top < 400:
+            return None
+        return left, top, right, bottom
+
+    def point(self, name):
+        left, top, right, bottom = self.edges
+        if name in self.FROM_TOP_LEFT:
+            dx, dy = self.FROM_TOP_LEFT[name]
+            return left + dx, top + dy
+        dx, dy = self.FROM_BOTTOM_RIGHT[name]
+        return right - dx, bottom - dy
+
+    def shown(self):
+        self.edges = self.locate()
+        return self.edges is not None
+
+    def share_enabled(self):
+        return near(self.remote.pixel(*self.point("share_fill")), self.ENABLED, 2)
 
 
 def wait_for(condition, seconds):
@@ -110,17 +156,7 @@ def click(remote, x, y):
 
 def answer(desktop, accept, seconds, picture=None):
     remote = desktop.remote
-
-    def at(offset):
-        return desktop.centre[0] + offset[0] * desktop.unit, desktop.centre[1] + offset[1] * desktop.unit
-
-    def pixel(offset):
-        return remote.pixel(*at(offset))
-
-    def shown():
-        return desktop.shown(pixel)
-
-    if not wait_for(shown, seconds):
+    if not wait_for(desktop.shown, seconds):
         print("portal_consent: no dialog within %g s" % seconds, file=sys.stderr)
         if picture:
             remote.grab(picture)
@@ -129,18 +165,18 @@ def answer(desktop, accept, seconds, picture=None):
         # A click while the dialog still settles can be lost: try the screen again.
         # It toggles, so it is clicked again only while Share stays disabled.
         for _ in range(3):
-            click(remote, *at(desktop.SCREEN))
-            if wait_for(lambda: desktop.share_enabled(pixel), 3):
+            click(remote, *desktop.point("screen"))
+            if wait_for(desktop.share_enabled, 3):
                 break
         else:
             print("portal_consent: selecting the screen did not enable Share", file=sys.stderr)
             if picture:
                 remote.grab(picture)
             return False
-    click(remote, *at(desktop.SHARE if accept else desktop.CANCEL))
+    click(remote, *desktop.point("share" if accept else "cancel"))
     # Away from where the dialog was, so that the pointer shows no hover.
     remote.move(*desktop.corner)
-    if not wait_for(lambda: not shown(), 5):
+    if not wait_for(lambda: not desktop.shown(), 5):
         print("portal_consent: the dialog is still there", file=sys.stderr)
         if picture:
             remote.grab(picture)
