@@ -10,10 +10,14 @@
 #                                            COMMAND inside the desktop: its environment, as its user
 #                                            (KDE's and sway's session bus and Xwayland admit only that user)
 #
+# --size is the monitor's pixels on every desktop.
+#
 #   gnome  mutter --headless --virtual-monitor WxH --wayland (the default); a scale
 #          other than 1 is applied through org.gnome.Mutter.DisplayConfig, a
 #          fractional one with mutter's scale-monitor-framebuffer feature
-#   kde    kwin_wayland --virtual --xwayland, as the unprivileged user tintora-desktop
+#   kde    kwin_wayland --virtual --xwayland, as the unprivileged user tintora-desktop, with
+#          lib/kwin-virtual-frames.cpp preloaded (frames for its screencasts); its
+#          screenshots (org.kde.KWin.ScreenShot2) open to every client of the session
 #   sway   sway on wlroots' headless back end, as the same user
 #
 # STATE holds shell assignments: WAYLAND_DISPLAY, DISPLAY and XAUTHORITY of its
