@@ -10,10 +10,14 @@
 #                                            COMMAND inside the desktop: its environment, as its user
 #                                            (KDE's and sway's session bus and Xwayland admit only that user)
 #
+# --size is the monitor's pixels on every desktop.
+#
 #   gnome  mutter --headless --virtual-monitor WxH --wayland (the default); a scale
 #          other than 1 is applied through org.gnome.Mutter.DisplayConfig, a
 #          fractional one with mutter's scale-monitor-framebuffer feature
-#   kde    kwin_wayland --virtual --xwayland, as the unprivileged user tintora-desktop
+#   kde    kwin_wayland --virtual --xwayland, as the unprivileged user tintora-desktop, with
+#          lib/kwin-virtual-frames.cpp preloaded (frames for its screencasts); its
+#          screenshots (org.kde.KWin.ScreenShot2) open to every client of the session
 #   sway   sway on wlroots' headless back end, as the same user
 #
 # STATE holds shell assignments: WAYLAND_DISPLAY, DISPLAY and XAUTHORITY of its
@@ -172,7 +176,7 @@ ensure_desktop_user() {
 start_session() {
   case $desktop in
     gnome) need mutter Xwayland pipewire wireplumber dbus-run-session /usr/libexec/xdg-desktop-portal-gnome ;;
-    kde) need kwin_wayland Xwayland pipewire wireplumber dbus-run-session setpriv /usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde ;;
+    kde) need kwin_wayland Xwayland pipewire wireplumber dbus-run-session setpriv g++ /usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde ;;
     sway) need sway Xwayland pipewire wireplumber dbus-run-session setpriv /usr/libexec/xdg-desktop-portal-wlr ;;
   esac
   stop_session
@@ -204,7 +208,10 @@ start_session() {
     if [[ $desktop == kde ]]; then
       mkdir -p "$work/bin"
       cp /usr/bin/kwin_wayland "$work/bin/kwin_wayland"
-      chmod 755 "$work/bin" "$work/bin/kwin_wayland"
+      # KWin's virtual back end reports no frames to its screencasts without this.
+      g++ -shared -fPIC -O2 -Wno-return-type-c-linkage -o "$work/bin/kwin-virtual-frames.so" \
+        "$here/lib/kwin-virtual-frames.cpp" -ldl
+      chmod 755 "$work/bin" "$work/bin/kwin_wayland" "$work/bin/kwin-virtual-frames.so"
     fi
   fi
   # A session of its own (setsid): its id names every process of the desktop.

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# CPU, memory and latency of the label on a private headless GNOME desktop
-# (scripts/wayland-desktop.sh), beside the minimal Wayland pointer reader
-# (bench/wayland) in the same run: both share the screen through the
+# CPU, memory and latency of the label on a private headless GNOME or KDE
+# desktop (scripts/wayland-desktop.sh), beside the minimal Wayland pointer
+# reader (bench/wayland) in the same run: both share the screen through the
 # ScreenCast portal (the dialog answered by injected clicks), the pointer
-# moves through mutter's remote desktop input over a Wayland window of two
-# colour patches.
+# moves through mutter's remote desktop input or KWin's fake input over a
+# Wayland window of two colour patches.
 #
-#   scripts/wayland-event-cost.sh [--label PROGRAM] [--reader PROGRAM] [--moves N] [--rate R]
-#                                 [--rss-moves N] [--rss-limit KIB] [--latency N] [--size WxH] [--scale S]
+#   scripts/wayland-event-cost.sh [--desktop gnome|kde] [--label PROGRAM] [--reader PROGRAM]
+#                                 [--moves N] [--rate R] [--rss-moves N] [--rss-limit KIB]
+#                                 [--latency N] [--size WxH] [--scale S]
 #
 # Prints, from /proc/PID/schedstat (nanoseconds on the CPU) and the reader's
 # own counts, for the label and the reader: their CPU over 5 s with nothing
@@ -17,9 +18,12 @@
 # a second, the pointer still); their VmRSS after the first moves and after
 # --rss-moves more; and for the label the time from a move onto the other
 # patch to the first picture of the screen that shows the label in its colour
-# (--latency trials, through a screencast of mutter's own). Figures, never
-# judged, except with --rss-limit: then a label whose VmRSS grows by more than
-# that many KiB over the --rss-moves fails the run.
+# (--latency trials, through a screencast of mutter's own; GNOME only).
+# Then a second start of the reader with the restore token must stream without
+# a dialog and read the colours painted under the pointer, or the run fails.
+# The other figures are never judged, except with --rss-limit: then a label
+# whose VmRSS grows by more than that many KiB over the --rss-moves fails the
+# run. kde needs kde_fake_input (the native build's, or $TINTORA_KDE_FAKE_INPUT).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -27,6 +31,7 @@ root=$(dirname "$here")
 # shellcheck source=lib/processes.sh
 source "$here/lib/processes.sh"
 
+desktop=gnome
 label=$root/build/native/x11/tintora
 reader=$root/build/native/bench/wayland/wayland_meta_reader
 moves=2000
@@ -38,6 +43,7 @@ size=1280x720
 scale=1
 while [[ $# -gt 0 ]]; do
   case $1 in
+    --desktop) desktop=$2; shift 2 ;;
     --label) label=$2; shift 2 ;;
     --reader) reader=$2; shift 2 ;;
     --moves) moves=$2; shift 2 ;;
@@ -71,21 +77,26 @@ cleanup() {
 }
 trap cleanup EXIT
 
-bash "$here/wayland-desktop.sh" start "$state" --size "$size" --scale "$scale"
+bash "$here/wayland-desktop.sh" start "$state" --desktop "$desktop" --size "$size" --scale "$scale"
 # shellcheck disable=SC1090
 source "$state"
-session_env=("WAYLAND_DISPLAY=$WAYLAND_DISPLAY" "DISPLAY=$DISPLAY" "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR"
-  "DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS" "XDG_CURRENT_DESKTOP=$XDG_CURRENT_DESKTOP")
-[[ -n ${XAUTHORITY:-} ]] && session_env+=("XAUTHORITY=$XAUTHORITY")
+# Programs inside the desktop run as its user (KDE's is not root): their files
+# in a folder of that user's.
+inside=(bash "$here/wayland-desktop.sh" run "$state" --)
+shared=$work/desktop
+chmod 711 "$work"
+install -d -m 755 -o "$SESSION_USER" "$shared"
+remote_program=$tools/mutter_remote.py
+[[ $desktop == kde ]] && remote_program=$tools/kwin_remote.py
 
 # A driver fed through a pipe (fd 3: input only; fd 4: input and pictures).
 start_remote() {
   local var=$1 name=$2 fd=$3
   shift 3
-  mkfifo "$work/$name.in"
-  proc_start "$var" "$work/$name" "${session_env[@]}" -- \
-    bash -c "exec '$python' '$tools/mutter_remote.py' $* <'$work/$name.in'"
-  eval "exec $fd>'$work/$name.in'"
+  mkfifo -m 644 "$shared/$name.in"
+  proc_start "$var" "$work/$name" -- "${inside[@]}" \
+    bash -c "exec '$python' '$remote_program' $* <'$shared/$name.in'"
+  eval "exec $fd>'$shared/$name.in'"
   for _ in $(seq 200); do grep -q ready "$work/$name.out" 2>/dev/null && break; sleep 0.1; done
 }
 ask() { # NAME FD COMMAND...: its answer, waiting as long as the driver runs
@@ -101,30 +112,41 @@ ask() { # NAME FD COMMAND...: its answer, waiting as long as the driver runs
   exit 1
 }
 remote() { ask remote 3 "$@"; }
-start_remote remote_pid remote 3 --no-pictures
+if [[ $desktop == gnome ]]; then
+  start_remote remote_pid remote 3 --no-pictures
+else
+  start_remote remote_pid remote 3
+fi
 
 consent() {
-  env "${session_env[@]}" "$python" "$tools/portal_consent.py" accept --timeout 60 \
-    --picture "${TINTORA_WAYLAND_CONSENT_PICTURE:-$work/consent.ppm}"
+  "${inside[@]}" "$python" "$tools/portal_consent.py" accept --desktop "$desktop" --timeout 60 \
+    --picture "${TINTORA_WAYLAND_CONSENT_PICTURE:-$shared/consent.ppm}"
 }
-proc_start reader_pid "$work/reader" "${session_env[@]}" -- "$reader" --quiet
+proc_start reader_pid "$work/reader" -- "${inside[@]}" "$reader" --quiet
 consent
+# Desktop units: the monitor's pixels, but logical ones at a fractional scale
+# and on KDE at any scale.
 width=${size%x*}
 height=${size#*x}
-mkdir -p "$work/config/tintora"
-printf '[Label]\nX=%d\nY=%d\n' $((width * 3 / 4)) $((height / 8)) >"$work/config/tintora/tintora.conf"
-proc_start label_pid "$work/label" "${session_env[@]}" "XDG_CONFIG_HOME=$work/config" "HOME=$work" -- "$label"
+if [[ $desktop == kde || $scale == *.* ]]; then
+  width=$(awk -v w="$width" -v s="$scale" 'BEGIN { print int(w / s) }')
+  height=$(awk -v h="$height" -v s="$scale" 'BEGIN { print int(h / s) }')
+fi
+install -d -m 755 -o "$SESSION_USER" "$shared/config" "$shared/config/tintora"
+printf '[Label]\nX=%d\nY=%d\n' $((width * 3 / 4)) $((height / 8)) >"$shared/config/tintora/tintora.conf"
+chown "$SESSION_USER" "$shared/config/tintora/tintora.conf"
+proc_start label_pid "$work/label" -- "${inside[@]}" env "XDG_CONFIG_HOME=$shared/config" "$label"
 consent
 for _ in $(seq 100); do grep -q '^format' "$work/reader.out" && break; sleep 0.1; done
 grep '^\(cursor-modes\|stream\|format\)' "$work/reader.out"
 
 # The patches once the dialogs are answered: a fullscreen window that has the
-# focus would hide a dialog mapped after it.
-/usr/bin/convert -size "$size" xc:'#404040' -fill '#ff8000' -draw "rectangle 0,0 $((width / 2)),$height" \
-  "$work/patches.ppm"
-proc_start _ "$work/painter" "${session_env[@]}" -- "$python" "$tools/wl_painter.py" \
-  "$work/patches.ppm" --ready "$work/painter.ready"
-for _ in $(seq 300); do [[ -s $work/painter.ready ]] && break; sleep 0.1; done
+# focus would hide a dialog mapped after it. Drawn at the monitor's pixels.
+/usr/bin/convert -size "$size" xc:'#404040' -fill '#ff8000' \
+  -draw "rectangle 0,0 $((${size%x*} / 2)),${size#*x}" "$shared/patches.ppm"
+proc_start _ "$work/painter" -- "${inside[@]}" "$python" "$tools/wl_painter.py" \
+  "$shared/patches.ppm" --ready "$shared/painter.ready"
+for _ in $(seq 300); do [[ -s $shared/painter.ready ]] && break; sleep 0.1; done
 
 cpu_ns() { awk '{print $1}' "/proc/$1/schedstat"; }
 counts() {
@@ -175,8 +197,8 @@ report "moves between the patches: $moves at $rate/s (${took#ok } s), $buffers b
 rss_before=$(proc_status_kib "$label_pid" VmRSS)
 reader_rss_before=$(proc_status_kib "$reader_pid" VmRSS)
 
-proc_start blinker_pid "$work/blinker" "${session_env[@]}" -- "$python" "$tools/wl_painter.py" \
-  "$work/patches.ppm" --blink 10
+proc_start blinker_pid "$work/blinker" -- "${inside[@]}" "$python" "$tools/wl_painter.py" \
+  "$shared/patches.ppm" --blink 10
 blinker_start=$(proc_start_time "$blinker_pid")
 sleep 2
 c4=$(both_cpu)
@@ -196,7 +218,7 @@ if [[ $rss_moves -gt 0 ]]; then
     "$(proc_status_kib "$reader_pid" VmRSS) KiB over $rss_moves more moves"
 fi
 
-if [[ $latency -gt 0 ]]; then
+if [[ $latency -gt 0 && $desktop == gnome ]]; then
   # The label's place and its two colours: where the first picture after a
   # move onto the other patch shows the label in that colour.
   start_remote watcher_pid watcher 4
@@ -214,6 +236,29 @@ if [[ $latency -gt 0 ]]; then
           n, t[int((NR + 1) / 2)], t[NR] }'
 fi
 counts
+
+# A second start with the token needs no dialog; it names the colours under the
+# pointer. Either going wrong fails the run.
+token=$(awk '$1 == "token" { print $2; exit }' "$work/reader.out")
+proc_stop "$reader_pid" "$(proc_start_time "$reader_pid")" reader
+proc_start again "$work/again" -- "${inside[@]}" "$reader" --restore-token "$token"
+for _ in $(seq 100); do grep -q '^format' "$work/again.out" && break; sleep 0.1; done
+if ! grep -q '^format' "$work/again.out"; then
+  echo "wayland-event-cost: the second start with the token brought no stream within 10 s (a dialog?)" >&2
+  exit 1
+fi
+echo "second start with the token: streaming without a dialog, token $(awk '$1 == "token" { print $2 }' \
+  "$work/again.out" | sed "s/^$token\$/unchanged/")"
+wrong=0
+for point in "$x $y #ff8000" "$((width * 3 / 4)) $y #404040"; do
+  read -r px py painted <<<"$point"
+  remote move "$px" "$py" >/dev/null
+  sleep 1
+  seen=$(awk '$1 == "pos" { p = $8 } END { print p }' "$work/again.out")
+  echo "under the pointer at ($px, $py): $seen (painted $painted)"
+  [[ $seen == "$painted" ]] || wrong=$((wrong + 1))
+done
+[[ $wrong == 0 ]] || { echo "wayland-event-cost: $wrong colours differ from those painted" >&2; false; }
 
 if [[ -n $rss_limit && $rss_moves -gt 0 && $((rss_after - rss_before)) -gt $rss_limit ]]; then
   echo "wayland-event-cost: the label's VmRSS grew by $((rss_after - rss_before)) KiB (limit $rss_limit)" >&2

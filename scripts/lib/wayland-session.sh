@@ -18,8 +18,12 @@ case $DESKTOP in
   gnome) export XDG_CURRENT_DESKTOP=GNOME ;;
   kde)
     export XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true KDE_SESSION_VERSION=5
-    # KWin's fake input and screencast interfaces without a per-client check.
-    export KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 QT_QPA_PLATFORM=wayland
+    # KWin's fake input and screencast interfaces, and its screenshots
+    # (org.kde.KWin.ScreenShot2), without a per-client check.
+    export KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 QT_QPA_PLATFORM=wayland
+    # Qt Quick renders in the GUI thread: with its render thread the portal's
+    # dialog crashed now and then in Mesa's software EGL as it closed.
+    export QSG_RENDER_LOOP=basic
     ;;
   sway)
     export XDG_CURRENT_DESKTOP=sway
@@ -49,7 +53,13 @@ case $DESKTOP in
       >"$log/compositor.log" 2>&1 &
     ;;
   kde)
-    kwin_wayland --virtual --xwayland --socket "$socket" --width "$width" --height "$height" --scale "$SCALE" \
+    # KWin takes the output's size in logical pixels: SIZE is the monitor's.
+    read -r logical_width logical_height < <(awk -v w="$width" -v h="$height" -v s="$SCALE" \
+      'BEGIN { lw = w / s; lh = h / s; if (lw == int(lw) && lh == int(lh)) print lw, lh }')
+    [[ -n ${logical_height:-} ]] || { echo "KWin needs $SIZE divisible by the scale $SCALE" >&2; exit 1; }
+    # Frames for its screencasts (kwin-virtual-frames.cpp, built by wayland-desktop.sh).
+    LD_PRELOAD=$WORK/bin/kwin-virtual-frames.so kwin_wayland --virtual --xwayland --socket "$socket" \
+      --width "$logical_width" --height "$logical_height" --scale "$SCALE" \
       --no-lockscreen --no-global-shortcuts --no-kactivities -- "$child" >"$log/compositor.log" 2>&1 &
     ;;
   sway)
