@@ -1,5 +1,7 @@
 #include "screencast_frame.h"
 
+#include <algorithm>
+
 #include "sample_block.h"
 
 namespace tintora {
@@ -15,7 +17,33 @@ std::int32_t Scaled(std::int32_t pixel, std::int64_t units, std::int32_t pixels)
   return static_cast<std::int32_t>(static_cast<std::int64_t>(pixel) * units / pixels);
 }
 
+// The indices of rects in layout order: by left edge, then top edge.
+std::vector<std::size_t> LayoutOrder(const std::vector<Rect>& rects) {
+  std::vector<std::size_t> order(rects.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return rects[a].left != rects[b].left ? rects[a].left < rects[b].left
+                                          : rects[a].top < rects[b].top;
+  });
+  return order;
+}
+
 }  // namespace
+
+std::vector<Rect> DesktopRectsOfStreams(const std::vector<Rect>& streams,
+                                        const std::vector<Rect>& monitors) {
+  std::vector<Rect> placed = streams;
+  const bool allSame = std::all_of(streams.begin(), streams.end(), [&](const Rect& s) {
+    return std::find(monitors.begin(), monitors.end(), s) != monitors.end();
+  });
+  if (allSame || streams.size() != monitors.size()) return placed;
+  const std::vector<std::size_t> streamOrder = LayoutOrder(streams);
+  const std::vector<std::size_t> monitorOrder = LayoutOrder(monitors);
+  for (std::size_t i = 0; i < streamOrder.size(); ++i) {
+    placed[streamOrder[i]] = monitors[monitorOrder[i]];
+  }
+  return placed;
+}
 
 std::optional<Point> DesktopPointOfFramePixel(const StreamPlacement& placement, Point pixel) {
   const std::int64_t width = Width(placement.desktop);

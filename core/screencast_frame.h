@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "colour_types.h"
 #include "geometry.h"
@@ -23,6 +24,16 @@ struct StreamPlacement {
   std::int32_t frameWidth;
   std::int32_t frameHeight;
 };
+
+// Where each stream lies on the desktop. The portal gives each stream's
+// place in the compositor's terms, which are the desktop's on GNOME but the
+// monitors' own pixels on KDE Plasma, whose X server (Xwayland) lays the same
+// monitors out in logical pixels. So a stream takes the rectangle of the X
+// server's monitor that is the same as its own; failing that, with as many
+// monitors as streams, the monitor in the same place of the layout (both
+// sorted by left, then top edge); failing that, its own.
+std::vector<Rect> DesktopRectsOfStreams(const std::vector<Rect>& streams,
+                                        const std::vector<Rect>& monitors);
 
 // The desktop point of a frame pixel (the pointer's position in the stream):
 // scaled from frame to desktop units, rounded down. Nothing when the pixel is

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "colour_types.h"
 #include "geometry.h"
@@ -42,9 +43,12 @@ struct Screencast;
 
 // Asks for every monitor with the pointer as metadata, persistently, passing
 // `restoreToken` when there is one (a token the portal rejects is dropped and
-// the request made again without it). The portal may show its dialog. Null
-// when nothing could be started (no PipeWire).
-Screencast* StartScreencast(const std::string& restoreToken, const ScreencastCallbacks& callbacks);
+// the request made again without it). The portal may show its dialog.
+// `monitors` are the monitors' rectangles in desktop coordinates, which place
+// the streams on the desktop (DesktopRectsOfStreams). Null when nothing could
+// be started (no PipeWire).
+Screencast* StartScreencast(const std::string& restoreToken, const std::vector<Rect>& monitors,
+                            const ScreencastCallbacks& callbacks);
 
 // The colour under the pointer where it was last seen, from the last frame of
 // its monitor; nothing before the first frame or off every frame.

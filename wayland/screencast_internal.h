@@ -31,7 +31,8 @@ struct CastStream {
 
 struct Screencast {
   ScreencastCallbacks callbacks{};
-  std::string restoreToken;  // the one asked with
+  std::string restoreToken;    // the one asked with
+  std::vector<Rect> monitors;  // the desktop's, which place the streams
   XdpPortal* portal = nullptr;
   XdpSession* session = nullptr;
   GCancellable* cancellable = nullptr;

@@ -134,11 +134,13 @@ void EndScreencast(Screencast* cast, ScreencastEnd why, const std::string& messa
   cast->callbacks.ended(cast->callbacks.context, why, message);
 }
 
-Screencast* StartScreencast(const std::string& restoreToken, const ScreencastCallbacks& callbacks) {
+Screencast* StartScreencast(const std::string& restoreToken, const std::vector<Rect>& monitors,
+                            const ScreencastCallbacks& callbacks) {
   pw_init(nullptr, nullptr);
   auto cast = std::make_unique<Screencast>();
   cast->callbacks = callbacks;
   cast->restoreToken = restoreToken;
+  cast->monitors = monitors;
   cast->loop = pw_loop_new(nullptr);
   cast->context = cast->loop != nullptr ? pw_context_new(cast->loop, nullptr, 0) : nullptr;
   if (cast->context == nullptr) {

@@ -263,19 +263,28 @@ bool OpenStreams(Screencast* cast, int fd, GVariant* streams) {
   if (cast->registry != nullptr) {
     pw_registry_add_listener(cast->registry, &cast->registryListener, &kRegistryEvents, cast);
   }
+  // Each stream's node and its place as the portal gives it, then its place
+  // on the desktop.
+  std::vector<std::uint32_t> nodes;
+  std::vector<Rect> places;
   GVariantIter iter;
   g_variant_iter_init(&iter, streams);
   guint32 node = 0;
   GVariant* props = nullptr;
-  bool connected = true;
   while (g_variant_iter_next(&iter, "(u@a{sv})", &node, &props)) {
-    auto s = std::make_unique<CastStream>();
-    s->node = node;
     gint x = 0, y = 0, width = 0, height = 0;
     g_variant_lookup(props, "position", "(ii)", &x, &y);
     g_variant_lookup(props, "size", "(ii)", &width, &height);
-    s->desktop = Rect{x, y, x + (width > 0 ? width : 0), y + (height > 0 ? height : 0)};
+    nodes.push_back(node);
+    places.push_back(Rect{x, y, x + (width > 0 ? width : 0), y + (height > 0 ? height : 0)});
     g_variant_unref(props);
+  }
+  places = DesktopRectsOfStreams(places, cast->monitors);
+  bool connected = true;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    auto s = std::make_unique<CastStream>();
+    s->node = nodes[i];
+    s->desktop = places[i];
     connected = ConnectStream(cast, std::move(s)) && connected;
   }
   if (!connected) EndScreencast(cast, ScreencastEnd::Failed, "cannot connect a screen-cast stream");

@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <vector>
 
 namespace tintora {
 
@@ -151,6 +152,8 @@ ServerFacts InspectServer(Display* display, X11Screen* screen);
 // true-colour visual.
 bool OpenScreen(Display* display, X11Screen* screen, bool readsScreen);
 void RefreshScreenBounds(Display* display, X11Screen* screen);
+// The monitors' rectangles on the root window (RandR), empty when unknown.
+std::vector<Rect> MonitorRects(Display* display, const X11Screen& screen);
 void CloseScreen(Display* display, X11Screen* screen);
 
 // Raw motion and button events of every master device, on the root window.

@@ -202,6 +202,25 @@ void RefreshScreenBounds(Display* display, X11Screen* screen) {
   }
 }
 
+std::vector<Rect> MonitorRects(Display* display, const X11Screen& screen) {
+  std::vector<Rect> monitors;
+  int event = 0;
+  int error = 0;
+  if (XRRQueryExtension(display, &event, &error) == False) return monitors;
+  XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, screen.root);
+  for (int i = 0; resources != nullptr && i < resources->ncrtc; ++i) {
+    XRRCrtcInfo* crtc = XRRGetCrtcInfo(display, resources, resources->crtcs[i]);
+    if (crtc == nullptr) continue;
+    if (crtc->noutput > 0 && crtc->width > 0 && crtc->height > 0) {
+      monitors.push_back(Rect{crtc->x, crtc->y, crtc->x + static_cast<int>(crtc->width),
+                              crtc->y + static_cast<int>(crtc->height)});
+    }
+    XRRFreeCrtcInfo(crtc);
+  }
+  if (resources != nullptr) XRRFreeScreenResources(resources);
+  return monitors;
+}
+
 void CloseScreen(Display* display, X11Screen* screen) {
   if (screen->sharedBlock == nullptr) return;
   XShmDetach(display, &screen->segment);

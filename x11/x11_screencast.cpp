@@ -68,7 +68,8 @@ void OnEnded(void* context, ScreencastEnd why, const std::string& message) {
 bool StartScreencastSampling(X11Label* label) {
   label->restoreToken = ReadLabelSettings().restoreToken;
   const ScreencastCallbacks callbacks{label, OnStarted, OnPointerSeen, OnEnded};
-  label->screencast = StartScreencast(label->restoreToken, callbacks);
+  label->screencast =
+      StartScreencast(label->restoreToken, MonitorRects(label->display, label->screen), callbacks);
   return label->screencast != nullptr;
 }
 

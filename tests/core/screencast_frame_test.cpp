@@ -53,6 +53,41 @@ TEST(ScreencastFrame, FramePixelsMapOntoTheDesktop) {
   }
 }
 
+TEST(ScreencastFrame, StreamsTakeTheXServersMonitorRectangles) {
+  using Rects = std::vector<Rect>;
+  const struct {
+    const char* what;
+    Rects streams, monitors, placed;
+  } cases[] = {
+      {"GNOME: the same rectangles",
+       {{0, 0, 2560, 1440}},
+       {{0, 0, 2560, 1440}},
+       {{0, 0, 2560, 1440}}},
+      {"KDE at scale 2: monitor pixels against logical ones",
+       {{0, 0, 2560, 1440}},
+       {{0, 0, 1280, 720}},
+       {{0, 0, 1280, 720}}},
+      {"KDE, two monitors, the streams listed right to left",
+       {{2560, 0, 4480, 1080}, {0, 0, 2560, 1440}},
+       {{0, 0, 1280, 720}, {1280, 0, 3200, 1080}},
+       {{1280, 0, 3200, 1080}, {0, 0, 1280, 720}}},
+      {"a monitor above another",
+       {{0, 1440, 1920, 2520}, {0, 0, 2560, 1440}},
+       {{0, 0, 1280, 720}, {0, 720, 1920, 1800}},
+       {{0, 720, 1920, 1800}, {0, 0, 1280, 720}}},
+      {"a stream for a monitor the X server does not show",
+       {{0, 0, 2560, 1440}, {2560, 0, 3840, 720}},
+       {{0, 0, 1280, 720}},
+       {{0, 0, 2560, 1440}, {2560, 0, 3840, 720}}},
+      {"no monitors known", {{0, 0, 1280, 720}}, {}, {{0, 0, 1280, 720}}},
+  };
+  for (const auto& c : cases) {
+    const Rects placed = DesktopRectsOfStreams(c.streams, c.monitors);
+    ASSERT_EQ(placed.size(), c.placed.size()) << c.what;
+    for (std::size_t i = 0; i < placed.size(); ++i) EXPECT_TRUE(placed[i] == c.placed[i]) << c.what;
+  }
+}
+
 // A frame with padded rows, every pixel distinct: bytes (x, y, 0x40 + x, 0xEE).
 std::vector<unsigned char> TestFrame(int width, int height, int stride) {
   std::vector<unsigned char> bytes(static_cast<size_t>(stride * height), 0xAA);

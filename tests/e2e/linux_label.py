@@ -47,11 +47,10 @@ class Label(LabelRun):
 
     def __init__(self, ctx, log_name, debug=True, extra_env=None, args=(), prefix=()):
         self.ctx = ctx
-        env = dict(ctx.env)
+        extra = dict(extra_env or {})
         if debug:
-            env["TINTORA_DEBUG"] = "1"
-        env.update(extra_env or {})
-        command = list(prefix) + [ctx.args.tintora] + list(args)
+            extra["TINTORA_DEBUG"] = "1"
+        command, env = ctx.within(list(prefix) + [ctx.args.tintora] + list(args), extra)
         super().__init__(
             ctx.log_path(log_name),
             lambda log: subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log, stderr=log, env=env),
@@ -102,19 +101,18 @@ class LinuxLabelContext(ScenarioContext):
             ASAN_OPTIONS=":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "fast_unwind_on_malloc=0"])),
         )
 
+    def within(self, command, extra=None):
+        """A program of the desktop: its command and environment. A desktop
+        whose X server admits only its own user runs it as that user."""
+        return command, dict(self.env, **(extra or {}))
+
     def x(self, *args, check_rc=True, display=None):
-        env = dict(self.env, DISPLAY=display or self.display)
-        return subprocess.run(list(args), env=env, capture_output=True, text=True, timeout=60, check=check_rc)
+        command, env = self.within(list(args), {"DISPLAY": display or self.display})
+        return subprocess.run(command, env=env, capture_output=True, text=True, timeout=60, check=check_rc)
 
     def set_dpi(self, dpi):
-        subprocess.run(
-            ["xrdb", "-nocpp", "-load", "-"],
-            input="Xft.dpi: %d\n" % dpi,
-            text=True,
-            env=dict(self.env),
-            check=True,
-            timeout=30,
-        )
+        command, env = self.within(["xrdb", "-nocpp", "-load", "-"])
+        subprocess.run(command, input="Xft.dpi: %d\n" % dpi, text=True, env=env, check=True, timeout=30)
 
     def label_window(self):
         tree = self.x("xwininfo", "-root", "-tree").stdout

@@ -47,6 +47,7 @@ class Desktop:
     of patches and the remote (input and pictures)."""
 
     def __init__(self, artifacts, name, kind="gnome", size="1280x720", scale="1"):
+        self.kind = kind
         self.state_path = os.path.join(artifacts, name + "-desktop.state")
         started = subprocess.run(
             ["bash", DESKTOP_SCRIPT, "start", self.state_path, "--desktop", kind, "--size", size, "--scale", scale],
@@ -57,6 +58,7 @@ class Desktop:
         if started.returncode != 0:
             raise E2EFailure("the %s desktop did not start: %s" % (kind, started.stderr.strip()))
         self.state = read_state(self.state_path)
+        self.user = self.state["SESSION_USER"]
         # What a program inside the desktop sees of it.
         keys = ("WAYLAND_DISPLAY", "DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR")
         self.env = {key: self.state[key] for key in keys + ("XDG_CURRENT_DESKTOP",)}
@@ -66,17 +68,15 @@ class Desktop:
 
 
 class Remote:
-    """tests/wayland/mutter_remote.py, one command a line."""
+    """The desktop's input and pictures, one command a line:
+    tests/wayland/mutter_remote.py on GNOME, kwin_remote.py on KDE."""
 
-    def __init__(self, env, log_path):
+    def __init__(self, ctx, log_path):
         self.log = open(log_path, "wb")
+        tool = {"gnome": "mutter_remote.py", "kde": "kwin_remote.py"}[ctx.desktop.kind]
+        command, env = ctx.within([PYTHON, os.path.join(TOOLS, tool)])
         self.process = subprocess.Popen(
-            [PYTHON, os.path.join(TOOLS, "mutter_remote.py")],
-            stdin=subprocess.PIPE,
-            stdout=subprocess.PIPE,
-            stderr=self.log,
-            env=env,
-            text=True,
+            command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self.log, env=env, text=True
         )
         check(self.process.stdout.readline().strip() == "ready", "the remote desktop did not start")
         self.monitors = []
@@ -115,23 +115,40 @@ class Context(LinuxLabelContext):
         self.desktop = self.remote = self.painter = None
         self.helpers = []
         super().__init__(args, name, "")  # the display comes with the desktop
-        self.picture = os.path.join(self.artifacts, "%s-screen.ppm" % name)
+        self.picture = os.path.join(self.home, "screen.ppm")
+        self.shift = 0  # picture pixels the painter's window starts below the screen's top
 
     def open_desktop(self, kind="gnome", size="1280x720", scale="1", dpi=96, remote=True):
         """The desktop and the remote; the patches come once sharing is
         allowed (a fullscreen window that has the focus hides the dialog
         when mutter places it below)."""
-        needs = {"gnome": "/usr/libexec/xdg-desktop-portal-gnome", "sway": "/usr/libexec/xdg-desktop-portal-wlr"}
+        needs = {
+            "gnome": "/usr/libexec/xdg-desktop-portal-gnome",
+            "kde": "/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde",
+            "sway": "/usr/libexec/xdg-desktop-portal-wlr",
+        }
         if not os.path.exists(needs[kind]):
             raise E2ESkip("%s is not installed (scripts/setup.sh)" % needs[kind])
         self.desktop = Desktop(self.artifacts, self.name, kind, size, scale)
         self.env.update(self.desktop.env)
         self.display = self.desktop.env["DISPLAY"]
+        # The scenario's home (settings, pictures) belongs to the desktop's user.
+        subprocess.run(["chown", "-R", self.desktop.user, self.home], check=True, timeout=30)
         self.width, self.height = (int(v) for v in size.split("x"))
         self.scale = float(scale)
-        if remote:  # a desktop the scenario drives (sway's admits only its own user)
+        if remote:  # a desktop the scenario drives (sway is only asked to refuse)
             self.set_dpi(dpi)
-            self.remote = Remote(self.env, self.log_path("%s-remote.log" % self.name))
+            self.remote = Remote(self, self.log_path("%s-remote.log" % self.name))
+
+    def within(self, command, extra=None):
+        """A program inside the desktop: where its user is not root (KDE's bus
+        and Xwayland admit only that user), run by the desktop script as that
+        user, with what this scenario sets in its environment."""
+        env = dict(self.env, **(extra or {}))
+        if self.desktop is None or self.desktop.user == "root":
+            return command, env
+        own = ["%s=%s" % (k, v) for k, v in env.items() if os.environ.get(k) != v and k not in self.desktop.env]
+        return ["bash", DESKTOP_SCRIPT, "run", self.desktop.state_path, "--", "env", *own, *command], dict(os.environ)
 
     # -- the desktop ------------------------------------------------------
 
@@ -142,21 +159,49 @@ class Context(LinuxLabelContext):
         # which mutter then scales down.
         factor = math.ceil(self.scale) if self.logical_layout() else 1
         size = (round(self.width / self.scale * factor), round(self.height / self.scale * factor))
-        args = ["convert", "-size", "%dx%d" % size if self.logical_layout() else "%dx%d" % (self.width, self.height)]
-        args.append("xc:#" + background)
-        for x, y, w, h, colour in patches:
-            box = tuple(int(v * factor) for v in (x, y, x + w, y + h))
-            args += ["-fill", "#" + colour, "-draw", "rectangle %d,%d %d,%d" % (box[0], box[1], box[2] - 1, box[3] - 1)]
-        subprocess.run(args + [self.picture], check=True, timeout=60)
+
+        def draw(shift):
+            args = [
+                "convert",
+                "-size",
+                "%dx%d" % size if self.logical_layout() else "%dx%d" % (self.width, self.height),
+            ]
+            args.append("xc:#" + background)
+            for x, y, w, h, colour in patches:
+                box = tuple(int(v * factor) for v in (x, y, x + w, y + h))
+                box = (box[0], box[1] - shift, box[2], box[3] - shift)
+                args += [
+                    "-fill",
+                    "#" + colour,
+                    "-draw",
+                    "rectangle %d,%d %d,%d" % (box[0], box[1], box[2] - 1, box[3] - 1),
+                ]
+            subprocess.run(args + [self.picture], check=True, timeout=60)
+
+        draw(self.shift)
         if self.painter is None:
             ready = self.picture + ".ready"
+            command, env = self.within(
+                [PYTHON, os.path.join(TOOLS, "wl_painter.py"), self.picture, "--ready", ready]
+                + (["--maximized"] if self.desktop.kind == "kde" else []),
+                dict(self.desktop.env, GDK_BACKEND="wayland"),
+            )
             self.painter = subprocess.Popen(
-                [PYTHON, os.path.join(TOOLS, "wl_painter.py"), self.picture, "--ready", ready],
-                env=dict(self.env, **self.desktop.env, GDK_BACKEND="wayland"),
+                command,
+                env=env,
                 stdout=subprocess.DEVNULL,
                 stderr=open(self.log_path("%s-painter.log" % self.name), "wb"),
             )
             wait_until(lambda: os.path.exists(ready), 30, what="the patches on the screen")
+            if self.desktop.kind == "kde":
+                # KWin gives the maximized window a title bar: the picture
+                # starts that much lower, so it is drawn that much higher.
+                with open(ready) as handle:
+                    drawn_height = int(handle.read().split()[1])
+                self.shift = round((self.height - drawn_height) * factor / (self.scale if self.logical_layout() else 1))
+                if self.shift:
+                    draw(self.shift)
+                    self.painter.send_signal(signal.SIGHUP)
         else:
             self.painter.send_signal(signal.SIGHUP)
         corner = rgb_of(background)
@@ -175,9 +220,10 @@ class Context(LinuxLabelContext):
             self.painter = None
 
     def logical_layout(self):
-        """mutter lays a fractional scale out in logical pixels: desktop
-        units are then smaller than the monitor's pixels."""
-        return self.scale != int(self.scale)
+        """mutter lays a fractional scale out in logical pixels, and KWin
+        every scale: desktop units are then smaller than the monitor's
+        pixels."""
+        return self.scale != int(self.scale) or (self.desktop.kind == "kde" and self.scale != 1)
 
     def grab(self, left, top, width, height):
         """A picture of the screen in desktop units (the monitor's pixels
@@ -220,17 +266,19 @@ class Context(LinuxLabelContext):
 
     def consent(self, answer="accept", expect_dialog=True):
         """Answers the portal's dialog as a person would."""
-        result = subprocess.run(
-            [PYTHON, os.path.join(TOOLS, "portal_consent.py"), answer, "--timeout", "30"]
-            + ["--picture", self.picture + ".consent.ppm"],
-            env=self.env,
-            capture_output=True,
-            text=True,
-            timeout=120,
+        command, env = self.within(
+            [PYTHON, os.path.join(TOOLS, "portal_consent.py"), answer, "--desktop", self.desktop.kind]
+            + ["--timeout", "30", "--picture", self.picture + ".consent.ppm"]
         )
+        result = subprocess.run(command, env=env, capture_output=True, text=True, timeout=120)
         if expect_dialog:
             check(result.returncode == 0, "the sharing dialog: %s" % result.stderr.strip())
         return result.returncode == 0
+
+    def write_settings(self, text):
+        super().write_settings(text)
+        if self.desktop is not None:  # the label, as the desktop's user, writes there too
+            subprocess.run(["chown", "-R", self.desktop.user, self.home], check=True, timeout=30)
 
     def dialog_shown(self):
         """The portal's dialog anywhere on the screen."""
@@ -252,9 +300,12 @@ class Context(LinuxLabelContext):
         )
 
     def gdbus(self, dest, path, method, *args):
+        command, env = self.within(
+            ["gdbus", "call", "--session", "--dest", dest, "--object-path", path, "--method", method, *args]
+        )
         return subprocess.run(
-            ["gdbus", "call", "--session", "--dest", dest, "--object-path", path, "--method", method, *args],
-            env=self.env,
+            command,
+            env=env,
             capture_output=True,
             text=True,
             timeout=30,
@@ -560,6 +611,48 @@ def scenario_sway(ctx):
     print("  status 7: %r" % result.stderr.strip())
 
 
+def scenario_kde(ctx):
+    """KDE Plasma's KWin and xdg-desktop-portal-kde: the question answered,
+    every name on a patch (fill, frame, text grey, texts), the token kept; a
+    second start asks nothing."""
+    patches = grid_patches(NAMED_COLOURS, top=160)
+    ctx.open_desktop(kind="kde")
+    answers = ctx.names(NAMED_COLOURS)
+    run, info = ctx.shown(patches)
+    for patch in patches:
+        colour = patch[4]
+        ctx.move(*centre(patch))
+        ctx.verify_label(info, colour, answers[colour][0], answers[colour][1], 96, "kde-colour-%s" % colour)
+    token = ctx.token()
+    check(token, "no restore token kept: %r" % ctx.settings())
+    run.stop()
+    again = ctx.start("kde-again.log")
+    again.window()
+    ctx.move(*centre(patches[0]))
+    wait_until(lambda: rgb_of(patches[0][4]) in again.samples(), 15, what="a sample with the token, no dialog")
+    check(ctx.token() == token, "the token changed: %s, was %s" % (ctx.token(), token))
+
+
+def scenario_kde_scaled(ctx):
+    """KWin at scale 2: its screen cast in the monitor's pixels, Xwayland's
+    root and the label in logical ones: the colours under the pointer, none
+    sampled over the label."""
+    colours = ["ff0000", "00ff00", "0000ff", "ffff00"]
+    patches = grid_patches(colours, left=100, top=300, size=90, step=200)
+    ctx.open_desktop(kind="kde", size="2560x1440", scale="2")
+    run, info = ctx.shown(patches, saved=(500, 100))
+    for patch in patches:
+        ctx.move(*centre(patch))
+        wait_until(lambda: run.samples()[-1:] == [rgb_of(patch[4])], 15, what="#%s sampled" % patch[4])
+    count = len(run.samples())
+    left, top, right, bottom = info["rect"]
+    for x, y in ((left + 1, top + 1), (right - 2, bottom - 2), ((left + right) // 2, (top + bottom) // 2)):
+        ctx.move(x, y)
+    time.sleep(0.5)
+    check(len(run.samples()) == count, "sampled over the label: %s" % run.samples()[count:])
+    print("  %d colours at scale 2; the label at %s in desktop units" % (len(colours), info["rect"]))
+
+
 SCENARIOS = {
     "startup": scenario_startup,
     "colours": scenario_colours,
@@ -572,6 +665,8 @@ SCENARIOS = {
     "stopped": scenario_stopped,
     "xwayland": scenario_xwayland,
     "sway": scenario_sway,
+    "kde": scenario_kde,
+    "kde_scaled": scenario_kde_scaled,
 }
 
 

@@ -10,6 +10,8 @@ at the device's resolution).
 --blink HZ   inverts the 64 x 64 pixels at the top-left corner HZ times a second, so that the
              screen changes at a known rate
 --ready FILE written (with the window's size in pixels) once the first frame is drawn
+--maximized  a maximized window rather than a fullscreen one (KWin keeps a fullscreen window
+             that has the focus above the windows kept above the others)
 SIGHUP reads the picture again; SIGTERM ends the program.
 """
 
@@ -28,7 +30,7 @@ from gi.repository import Gdk, GdkPixbuf, GLib, Gtk  # noqa: E402
 
 
 class Painter:
-    def __init__(self, path, blink, ready):
+    def __init__(self, path, blink, ready, maximized):
         self.path = path
         self.ready = ready
         self.inverted = False
@@ -36,15 +38,14 @@ class Painter:
         self.load()
         self.window = Gtk.Window(title="tintora test patches")
         self.window.set_decorated(False)
-        # Never the focused window: a focused fullscreen window stays above
-        # the windows mapped after it (the portal's dialog among them).
-        self.window.set_accept_focus(False)
-        self.window.set_focus_on_map(False)
         self.window.connect("destroy", Gtk.main_quit)
         self.area = Gtk.DrawingArea()
         self.area.connect("draw", self.draw)
         self.window.add(self.area)
-        self.window.fullscreen()
+        if maximized:
+            self.window.maximize()
+        else:
+            self.window.fullscreen()
         self.window.show_all()
         GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGHUP, self.reload)
         GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, self.quit)
@@ -95,8 +96,9 @@ def main():
     parser.add_argument("picture")
     parser.add_argument("--blink", type=float, default=0)
     parser.add_argument("--ready")
+    parser.add_argument("--maximized", action="store_true")
     args = parser.parse_args()
-    Painter(args.picture, args.blink, args.ready)
+    Painter(args.picture, args.blink, args.ready, args.maximized)
     Gtk.main()
     return 0
 
