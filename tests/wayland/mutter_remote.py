@@ -96,7 +96,18 @@ class Remote:
         # Starting the remote desktop session starts the linked screencast too.
         self._call(RD, rd_path, RD + ".Session", "Start", None)
         if pictures:
-            self._run_until(lambda: all(m.frame for m in self.monitors), 20, "the first frame of every monitor")
+            # mutter records a frame when it paints, and an idle screen may not
+            # paint for a new stream: a pointer move in a corner makes it paint.
+            for attempt in range(5):
+                try:
+                    self._run_until(lambda: all(m.frame for m in self.monitors), 5, "the first frame of every monitor")
+                    break
+                except RuntimeError:
+                    if attempt == 4:
+                        raise
+                    for m in self.monitors:
+                        if not m.frame:
+                            self.move(m.x + 1 + attempt % 2, m.y + 1)
         else:
             self._run_until(lambda: all(m.node for m in self.monitors), 20, "the stream of every monitor")
 
