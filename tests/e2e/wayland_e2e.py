@@ -475,14 +475,15 @@ def scenario_menu(ctx):
     wid = wait_until(
         lambda: ctx.x("xdotool", "search", "--name", "^About$", check_rc=False).stdout.split(), 10, what="the About box"
     )[-1]
-    geometry = ctx.x("xwininfo", "-id", wid).stdout
-    x, y, w, h = (
-        int(re.search(field + r":\s+(-?\d+)", geometry).group(1))
-        for field in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")
-    )
 
-    # Read once drawn whole, its button too.
+    # Read once placed and drawn whole, its button too (mutter may place it
+    # after it has mapped).
     def drawn():
+        geometry = ctx.x("xwininfo", "-id", wid).stdout
+        x, y, w, h = (
+            int(re.search(field + r":\s+(-?\d+)", geometry).group(1))
+            for field in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")
+        )
         shot = ctx.grab(x - 40, y - 40, w + 80, h + 80)
         ctx.save(shot, "wayland-about")
         read = ocr_words(shot)
