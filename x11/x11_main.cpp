@@ -6,6 +6,9 @@
 #include "x11_label.h"
 #include "x11_rules.h"
 #include "x11_settings.h"
+#ifdef TINTORA_SLOW_SCREEN_READ
+#include "slow_screen.h"
+#endif
 
 #include <X11/Xlib.h>
 #include <glib-unix.h>
@@ -233,6 +236,9 @@ int Main(int argc, char** argv) {
   RunningLabel = nullptr;
   XCloseDisplay(display);
   gdk_display_close(gdk_display_get_default());
+#ifdef TINTORA_SLOW_SCREEN_READ
+  WriteReadCounts();
+#endif
   return kExitOk;
 }
 
