@@ -85,7 +85,12 @@ void AttachXSource(X11Label* label) {
   x->poll.fd = ConnectionNumber(label->display);
   x->poll.events = G_IO_IN | G_IO_HUP | G_IO_ERR;
   g_source_add_poll(source, &x->poll);
-  g_source_set_can_recurse(source, FALSE);
+  // Nothing the label does runs a main loop of its own (the menu and the
+  // About box return at once), so the source is never dispatched inside its
+  // own dispatch. Declared so, GLib does not take the connection out of its
+  // poll set and put it back around every dispatch, which woke the loop
+  // twice more for every burst.
+  g_source_set_can_recurse(source, TRUE);
   // After GTK's own events, layout and paint: while reports stream in, the
   // connection always has one ready, and at the same priority as GTK's paint
   // or above it the menu would wait until the mouse stops.
