@@ -136,8 +136,11 @@ bool SendMove(Session& s, Point to) {
 }
 
 // A right-click on the label, as a person gives it: onto the label, the
-// button down and up. The menu opens at the click point, below and to the
-// right of it; the probe pixel is one the menu covers, below the label.
+// button down and up. Each button input carries the label's point itself:
+// under Wine a late echo of an earlier move can put the pointer back for a
+// moment, and the press must find it on the label. The menu opens at the
+// click point, below and to the right of it; the probe pixel is one the menu
+// covers, below the label.
 bool ClickLabel(Session& s) {
   RECT window{};
   GetWindowRect(s.label, &window);
@@ -145,28 +148,16 @@ bool ClickLabel(Session& s) {
   s.menuProbe.x = at.x + 30;
   s.menuProbe.y = at.y + 40;
   s.menuProbeBefore = ScreenRgb(s, s.menuProbe.x, s.menuProbe.y);
-  const MoveMode wanted = s.options.move;
-  s.options.move = MoveMode::kAbsolute;
-  bool moved = SendMove(s, at);
-  // Under Wine a late echo of an earlier move can put the pointer back for a
-  // moment; the press must find it on the label.
-  LARGE_INTEGER from;
-  QueryPerformanceCounter(&from);
-  for (double lastMove = 0.0; moved && MillisecondsSince(s, from) < 1000.0;) {
-    POINT now{};
-    if (GetCursorPos(&now) && now.x == at.x && now.y == at.y) break;
-    if (MillisecondsSince(s, from) - lastMove > 20.0) {
-      moved = SendMove(s, at);
-      lastMove = MillisecondsSince(s, from);
-    }
-    Sleep(1);
+  INPUT inputs[2]{};
+  for (INPUT& input : inputs) {
+    input.type = INPUT_MOUSE;
+    input.mi.dx = NormalisedFromPixel(at.x, s.width);
+    input.mi.dy = NormalisedFromPixel(at.y, s.height);
   }
-  s.options.move = wanted;
-  INPUT buttons[2]{};
-  buttons[0].type = buttons[1].type = INPUT_MOUSE;
-  buttons[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
-  buttons[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
-  if (!moved || SendInput(2, buttons, sizeof(INPUT)) != 2) return false;
+  inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_RIGHTDOWN;
+  inputs[1].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_RIGHTUP;
+  if (SendInput(2, inputs, sizeof(INPUT)) != 2) return false;
+  s.current = at;
   QueryPerformanceCounter(&s.clickedAt);
   s.clicked = true;
   std::printf("clicked\n");

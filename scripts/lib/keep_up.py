@@ -360,8 +360,11 @@ class WineShell:
             result = subprocess.run(
                 self.driver(rate, False, sink=True), env=self.env, capture_output=True, text=True, timeout=600
             )
+            # Closed only once it has worked off what it was given, or at the cap.
+            busy = watch_busy([label.pid], time.monotonic(), self.args.cap)[0]
             self.end(label, False)
-            return int(key_values(result.stdout).get("sink_count", -1)), read_counts(counts).get("reports_read")
+            given = int(key_values(result.stdout).get("sink_count", -1))
+            return given, read_counts(counts).get("reports_read"), busy is None
         finally:
             subprocess.run([self.wine, self.args.probe, "close"], env=self.env, capture_output=True, timeout=60)
             sink.terminate()
@@ -446,7 +449,7 @@ def print_row(row, cap):
             figure(row["menu"], 1, cap),
             figure(row["cpu"]),
             row["sent"],
-            figure(row["read"]),
+            figure(row["read"]) + ("*" if row["busy"] is None and row["read"] is not None else ""),
             figure(row["samples"]),
             row["load"],
         )
@@ -487,6 +490,7 @@ def main():
             for cost in costs:
                 for name, program in labels:
                     print_row(measure(shell, args, name, program, rate, cost, share), args.cap)
+        print("# >N: still so at the cap; *: the label was ended while still working off reports, read so far")
         if args.shell == "wine":
             print(
                 "# reports read by the label beside those the raw-input sink was given (cost %d ms)" % args.count_cost
@@ -494,8 +498,8 @@ def main():
             for rate in rates:
                 for name, program in labels:
                     counts = os.path.join(work, "count-check-%s-%s.txt" % (name, rate))
-                    given, read = shell.count_check(program, args.count_cost, rate, counts)
-                    print("%-8s %5s  sink %7d  label %7s" % (name, rate, given, figure(read)))
+                    given, read, busy = shell.count_check(program, args.count_cost, rate, counts)
+                    print("%-8s %5s  sink %7d  label %7s%s" % (name, rate, given, figure(read), "*" if busy else ""))
     finally:
         shell.finish()
         if share:
