@@ -27,6 +27,9 @@
 #   label-change-diag  the label restarted with WINEDEBUG=-all,warn+seh, so
 #                  its two diagnostic lines per colour are printed
 #   label-fast     label-change at --fast-rate: the share of a core taken
+# The floor's and the label's phases of a colour mode run one right after
+# the other (floor-change, label-change, floor-same, label-same), so that
+# both meet the same load on a shared machine.
 # Wineserver and Xvfb time is split by difference: sink minus baseline is the
 # sink's share, label and floor phases minus sink theirs. The label's CPU per
 # event as a ratio to the floor's is the time it spends that the design does
@@ -130,19 +133,26 @@ font_args=()
 [[ -n $fonts ]] && font_args=(--fonts "$(WINEDEBUG=-all winepath -w "$fonts" 2>/dev/null || echo "$fonts")")
 
 # The design's floor stands where the label will stand: same class and title.
-floor_pid=""
-perf_start floor_pid "$out/floor" WINEDEBUG=-all -- "$DRIVER_DIR/tintora-floor.exe" "${font_args[@]}"
-perf_wait_ready "$floor_pid" "$out/floor"
-label_pid=$floor_pid
-measure floor-change --sink --mode change "${common[@]}"
-measure floor-same --sink --mode same "${common[@]}"
-kill "$floor_pid" 2>/dev/null || true
-wait "$floor_pid" 2>/dev/null || true
-label_pid=""
-
-perf_start label_pid "$out/tintora" WINEDEBUG=-all -- "$TINTORA_EXE"
-measure label-change --sink --mode change "${common[@]}"
-measure label-same --sink --mode same "${common[@]}"
+# Each phase of the floor is followed at once by the same phase of the label,
+# so that the two meet the same load on a shared machine.
+start_floor() {
+  perf_start label_pid "$out/floor" WINEDEBUG=-all -- "$DRIVER_DIR/tintora-floor.exe" "${font_args[@]}"
+  perf_wait_ready "$label_pid" "$out/floor"
+}
+start_label() { perf_start label_pid "$out/tintora" WINEDEBUG=-all -- "$TINTORA_EXE"; }
+stop_current() {
+  kill "$label_pid" 2>/dev/null || true
+  wait "$label_pid" 2>/dev/null || true
+  label_pid=""
+}
+for mode in change same; do
+  start_floor
+  measure "floor-$mode" --sink --mode "$mode" "${common[@]}"
+  stop_current
+  start_label
+  measure "label-$mode" --sink --mode "$mode" "${common[@]}"
+  [[ $mode == same ]] || stop_current
+done
 measure label-fast --sink --mode change --events "$events" --rate "$fast_rate" --sync-every 0 --ping-every 0
 
 # The same label with its diagnostic lines printed on the debug channel.

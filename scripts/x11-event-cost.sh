@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # CPU per raw pointer event of the X11 label, beside the smallest raw-event
-# listener of the same display, in the same run; the events the label
-# handles at 1,000 relative moves per second; its resident memory over many
-# events.
+# listener of the same display and beside the design's floor (x11_floor:
+# exactly the calls the label's design needs per burst of events), in the
+# same run; the events the label handles at 1,000 relative moves per second;
+# its resident memory over many events.
 #
 # Usage: scripts/x11-event-cost.sh [--build DIR] [--events N] [--rate R]
 #                                  [--rss-events N] [--rss-rate R] [--rss-tolerance KIB]
@@ -12,7 +13,7 @@
 #   --rss-rate R       their rate (default 2000)
 #   --rss-tolerance K  fail when the label's resident memory grows by more than
 #                      K KiB over the memory run (default: report only)
-# Needs the native build (tintora, x11_raw_listener, x11_move_driver) and
+# Needs the native build (tintora, x11_raw_listener, x11_floor, x11_move_driver) and
 # runs on a private Xvfb + openbox display of its own (scripts/x11-desktop.sh).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -39,8 +40,9 @@ done
 
 label=$build/x11/tintora
 listener=$build/bench/x11/x11_raw_listener
+floor=$build/bench/x11/x11_floor
 driver=$build/bench/x11/x11_move_driver
-for program in "$label" "$listener" "$driver"; do
+for program in "$label" "$listener" "$floor" "$driver"; do
   [[ -x $program ]] || { echo "x11-event-cost: $program is not built (cmake --build --preset native)" >&2; exit 1; }
 done
 
@@ -49,8 +51,10 @@ mkdir -p "$work"
 state=$work/session/state
 label_pid=''
 listener_pid=''
+floor_pid=''
 cleanup() {
   [[ -z $label_pid ]] || kill "$label_pid" 2>/dev/null || true
+  [[ -z $floor_pid ]] || kill "$floor_pid" 2>/dev/null || true
   [[ -z $listener_pid ]] || kill "$listener_pid" 2>/dev/null || true
   bash scripts/x11-desktop.sh stop "$state" >/dev/null 2>&1 || true
 }
@@ -95,18 +99,17 @@ stop_label() { kill "$label_pid"; wait "$label_pid" || true; label_pid=''; }
 "$listener" >"$work/listener.out" &
 listener_pid=$!
 for _ in $(seq 100); do grep -q ready "$work/listener.out" 2>/dev/null && break; sleep 0.05; done
-start_label
 
-# Waits until the label's CPU time stops growing (its queue is drained);
+# Waits until a process's CPU time stops growing (its queue is drained);
 # prints the milliseconds that took after the last move.
-drain_ms() {
+drain_ms() { # pid
   local before after waited=0
-  after=$(cpu_ns "$label_pid")
+  after=$(cpu_ns "$1")
   while :; do
     sleep 0.02
     waited=$((waited + 20))
     before=$after
-    after=$(cpu_ns "$label_pid")
+    after=$(cpu_ns "$1")
     [[ $after == "$before" ]] && break
   done
   echo $((waited - 20))
@@ -117,23 +120,34 @@ phase() { # name x y count rate
   xdotool mousemove "$x" "$y"
   "$driver" 200 2000 >/dev/null # warm-up and the first colour
   sleep 0.3
-  local l0 s0 x0 l1 s1 x1 drained sent
-  l0=$(cpu_ns "$label_pid"); s0=$(cpu_ns "$listener_pid"); x0=$(cpu_ns "$server_pid")
+  local l0 f0 s0 x0 l1 f1 s1 x1 drained sent
+  l0=$(cpu_ns "$label_pid"); f0=$(cpu_ns "$floor_pid"); s0=$(cpu_ns "$listener_pid"); x0=$(cpu_ns "$server_pid")
   sent=$("$driver" "$count" "$phase_rate")
-  drained=$(drain_ms)
+  drained=$(drain_ms "$label_pid")
+  drain_ms "$floor_pid" >/dev/null
   sleep 0.2
-  l1=$(cpu_ns "$label_pid"); s1=$(cpu_ns "$listener_pid"); x1=$(cpu_ns "$server_pid")
-  awk -v n="$name" -v c="$count" -v l=$((l1 - l0)) -v s=$((s1 - s0)) -v x=$((x1 - x0)) -v d="$drained" \
-      -v sent="$sent" 'BEGIN {
-    split(sent, f, " ")
-    printf "%-12s %6d moves in %6.2f s: label %7.2f us/event, listener %5.2f us/event, ratio %4.1f" \
-           " (X server %6.2f us/event); label idle %d ms after the last move\n",
-      n, c, f[2], l / c / 1000, s / c / 1000, (s > 0 ? l / s : 0), x / c / 1000, d }'
+  l1=$(cpu_ns "$label_pid"); f1=$(cpu_ns "$floor_pid"); s1=$(cpu_ns "$listener_pid"); x1=$(cpu_ns "$server_pid")
+  awk -v n="$name" -v c="$count" -v l=$((l1 - l0)) -v f=$((f1 - f0)) -v s=$((s1 - s0)) -v x=$((x1 - x0)) \
+      -v d="$drained" -v sent="$sent" 'BEGIN {
+    split(sent, t, " ")
+    printf "%-12s %6d moves in %6.2f s: label %7.2f us/event, floor %7.2f, listener %5.2f;" \
+           " label / floor %4.2f, label / listener %4.1f (X server %6.2f us/event); label idle %d ms after the last move\n",
+      n, c, t[2], l / c / 1000, f / c / 1000, s / c / 1000, (f > 0 ? l / f : 0), (s > 0 ? l / s : 0),
+      x / c / 1000, d }'
 }
 
 echo "x11-event-cost: display $DISPLAY, $events moves per phase at $rate/s (load $(cut -d' ' -f1-3 /proc/loadavg))"
+# The design's floor beside the label, where the label stands (0,0, the
+# label's size): both handle the same events under the same load.
+"$floor" >"$work/floor.out" &
+floor_pid=$!
+for _ in $(seq 100); do grep -q ready "$work/floor.out" 2>/dev/null && break; sleep 0.05; done
+start_label
 phase "new colour" 256 400 "$events" "$rate"
 phase "same colour" 768 400 "$events" "$rate"
+kill "$floor_pid"
+wait "$floor_pid" || true
+floor_pid=''
 
 # Events handled: with the debug lines on, each handled event that finds a
 # new colour under the pointer prints its lines. The pointer is read afresh
@@ -147,7 +161,7 @@ xdotool mousemove 256 400
 sleep 0.3
 before=$(grep -c '^R: ' "$work/label.stderr" || true)
 sent=$("$driver" "$events" "$rate")
-drained=$(drain_ms)
+drained=$(drain_ms "$label_pid")
 after=$(grep -c '^R: ' "$work/label.stderr" || true)
 echo "handled      ${sent%% *} moves at $rate/s, the label idle $drained ms after the last one;" \
   "$((after - before)) of them found a new colour and were painted"
@@ -160,7 +174,7 @@ xdotool mousemove 256 400
 sleep 0.3
 rss0=$(rss_kib "$label_pid")
 "$driver" "$rss_events" "$rss_rate" >/dev/null
-drain_ms >/dev/null
+drain_ms "$label_pid" >/dev/null
 rss1=$(rss_kib "$label_pid")
 echo "memory       VmRSS $rss0 KiB after 2000 moves, $rss1 KiB after $rss_events more ($((rss1 - rss0)) KiB)"
 

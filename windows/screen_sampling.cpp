@@ -10,7 +10,7 @@
 #include "sample_block.h"
 #include "windows_rules.h"
 #ifdef TINTORA_SLOW_SCREEN_READ
-#include "screen_read_delay.h"
+#include "slow_screen.h"
 #endif
 
 namespace tintora {
@@ -59,6 +59,14 @@ bool IsWholeMouseReport(const RAWINPUT& input) {
   return input.header.dwType == RIM_TYPEMOUSE && input.header.dwSize >= kWholeMouseEventBytes;
 }
 
+// One mouse report read: its transitions to the core.
+void ReadMouseReport(const RAWMOUSE& mouse) {
+  ApplyPointerReport(&Label, mouse.usButtonFlags);
+#ifdef TINTORA_SLOW_SCREEN_READ
+  CountReportRead();
+#endif
+}
+
 // The reports queued behind this message's own, read in batches until none
 // is left; each mouse report's transitions go to the core, in order. A failed
 // read (-1) ends the reading as an empty queue does.
@@ -79,7 +87,7 @@ void ApplyQueuedReports() {
       const std::optional<std::size_t> next =
           NextRawInputBlock(offset, input->header.dwSize, kHeaderBytes, sizeof buffer);
       if (!next) break;
-      if (IsWholeMouseReport(*input)) ApplyPointerReport(&Label, input->data.mouse.usButtonFlags);
+      if (IsWholeMouseReport(*input)) ReadMouseReport(input->data.mouse);
       offset = *next;
     }
   }
@@ -127,7 +135,7 @@ LRESULT HandleRawInput(HWND window, LPARAM lParam) {
   if (check.sizeMismatch) WriteDebugOutput(u"GetRawInputData does not return correct size !\n");
   const RAWINPUT* input = static_cast<const RAWINPUT*>(buffer);
   const bool mouse = check.usable && input->header.dwType == RIM_TYPEMOUSE;
-  if (mouse) ApplyPointerReport(&Label, input->data.mouse.usButtonFlags);
+  if (mouse) ReadMouseReport(input->data.mouse);
   std::free(buffer);
   if (!mouse) return 0;
   // Every report already queued is read before the one sample: a label that
@@ -145,7 +153,7 @@ ScreenSample SampleColorAt(int x, int y) {
   if (!copy.centreOnScreen) return result;
 
 #ifdef TINTORA_SLOW_SCREEN_READ
-  SpendScreenReadDelay();
+  SlowScreenRead();
 #endif
   HDC screenDc = GetDC(nullptr);
   if (screenDc == nullptr) return result;

@@ -4,6 +4,9 @@
 #include "debug_output.h"
 #include "label_window.h"
 #include "screen_sampling.h"
+#ifdef TINTORA_SLOW_SCREEN_READ
+#include "slow_screen.h"
+#endif
 
 namespace {
 
@@ -95,5 +98,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
+#ifdef TINTORA_SLOW_SCREEN_READ
+  tintora::WriteReadCounts();
+#endif
   return got == 0 ? static_cast<int>(message.wParam) : kExitMessageLoopFailed;
 }

@@ -6,6 +6,9 @@
 #include "x11_label.h"
 #include "x11_rules.h"
 #include "x11_settings.h"
+#ifdef TINTORA_SLOW_SCREEN_READ
+#include "slow_screen.h"
+#endif
 
 #include <X11/Xlib.h>
 #include <glib-unix.h>
@@ -54,8 +57,10 @@ gboolean XSourceCheck(GSource* source) {
 }
 
 gboolean XSourceDispatch(GSource* source, GSourceFunc, gpointer) {
-  // Every event that has arrived, in order; when none is left queued, not
-  // even on the connection, the one sample of the reports read.
+  // One burst: every event that has arrived, in order; when none is left
+  // queued, not even on the connection, the one sample of the reports read.
+  // Then back to the main loop, so that GTK and the end signals have their
+  // turn between bursts however fast the reports come.
   X11Label* label = LabelOfSource(source);
   Display* display = label->display;
   while (!label->ending && XPending(display) > 0) {
@@ -64,6 +69,7 @@ gboolean XSourceDispatch(GSource* source, GSourceFunc, gpointer) {
     HandleLabelEvent(label, &event);
     if (!label->ending && XEventsQueued(display, QueuedAfterReading) == 0) {
       SampleAfterReports(label);
+      break;
     }
   }
   return G_SOURCE_CONTINUE;
@@ -79,7 +85,16 @@ void AttachXSource(X11Label* label) {
   x->poll.fd = ConnectionNumber(label->display);
   x->poll.events = G_IO_IN | G_IO_HUP | G_IO_ERR;
   g_source_add_poll(source, &x->poll);
-  g_source_set_can_recurse(source, FALSE);
+  // Nothing the label does runs a main loop of its own (the menu and the
+  // About box return at once), so the source is never dispatched inside its
+  // own dispatch. Declared so, GLib does not take the connection out of its
+  // poll set and put it back around every dispatch, which woke the loop
+  // twice more for every burst.
+  g_source_set_can_recurse(source, TRUE);
+  // After GTK's own events, layout and paint: while reports stream in, the
+  // connection always has one ready, and at the same priority as GTK's paint
+  // or above it the menu would wait until the mouse stops.
+  g_source_set_priority(source, GDK_PRIORITY_REDRAW + 1);
   g_source_attach(source, nullptr);
   g_source_unref(source);
 }
@@ -264,6 +279,9 @@ int Main(int argc, char** argv) {
   RunningLabel = nullptr;
   XCloseDisplay(display);
   gdk_display_close(gdk_display_get_default());
+#ifdef TINTORA_SLOW_SCREEN_READ
+  WriteReadCounts();
+#endif
   return label.exitStatus;
 }
 

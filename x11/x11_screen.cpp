@@ -15,7 +15,7 @@
 #include "sample_block.h"
 #include "x11_rules.h"
 #ifdef TINTORA_SLOW_SCREEN_READ
-#include "screen_read_delay.h"
+#include "slow_screen.h"
 #endif
 
 namespace tintora {
@@ -102,7 +102,7 @@ std::optional<ColorRef> SampleColorAt(Display* display, const X11Screen& screen,
   const BlockCopy copy = ClipSampleBlock(x, y, screen.bounds);
   if (!copy.centreOnScreen) return std::nullopt;
 #ifdef TINTORA_SLOW_SCREEN_READ
-  SpendScreenReadDelay();
+  SlowScreenRead();
 #endif
   const bool whole = copy.width == kSampleBlockSide && copy.height == kSampleBlockSide;
   if (whole && screen.sharedBlock != nullptr) {
@@ -250,6 +250,9 @@ void HandleRawEvent(X11Label* label, XGenericEventCookie* cookie) {
     return;
   }
   ApplyPointerReport(&label->core, transition);
+#ifdef TINTORA_SLOW_SCREEN_READ
+  CountReportRead();
+#endif
 }
 
 void SampleAfterReports(X11Label* label) {

@@ -32,6 +32,14 @@ void OnStarted(void* context, const std::string& restoreToken) {
 // One sighting is a burst of one report: its transitions, then the sample.
 void OnPointerSeen(void* context, Point desktop) {
   auto* label = static_cast<X11Label*>(context);
+  // What the X server has already sent happened before this report (the
+  // label's own press among it): it comes first.
+  while (!label->ending && XPending(label->display) > 0) {
+    XEvent event;
+    XNextEvent(label->display, &event);
+    HandleLabelEvent(label, &event);
+  }
+  if (label->ending) return;
   ApplyPointerReport(&label->core, TransitionOfReport(label, desktop));
   if (!PointToSample(&label->core, label->labelRect, desktop)) return;
   const std::optional<ColorRef> sample = ColourUnderPointer(*label->screencast);

@@ -268,7 +268,11 @@ bool CreateLabel(X11Label* label, Display* display) {
   if (label->window == 0) return false;
   SetLabelOrigin(label, x, y);
   SetWindowManagerHints(*label, saved.has_value());
-  label->surface.copyGc = XCreateGC(display, label->window, 0, nullptr);
+  // A copy from the back buffer never exposes anything: no NoExpose event
+  // after every paint.
+  XGCValues copyValues{};
+  copyValues.graphics_exposures = False;
+  label->surface.copyGc = XCreateGC(display, label->window, GCGraphicsExposures, &copyValues);
   CreateBackBuffer(label);
 
   XSelectInput(display, label->screen.root, PropertyChangeMask | StructureNotifyMask);

@@ -1,10 +1,13 @@
 // tintora-floor.exe: the cost floor of the label's design. A label-sized,
-// top-most window with the label's region and fonts that, on every raw mouse
-// event, makes exactly the calls the design requires of the label and no
-// other:
+// top-most window with the label's region and fonts that, on every WM_INPUT
+// (a burst of raw mouse reports), makes exactly the calls the design
+// requires of the label and no other:
 //
-//   GetRawInputData twice (size, then the data into a heap buffer); on a mouse
-//   event GetWindowRect + GetWindowRgnBox, GetPhysicalCursorPos; the 11 x 11
+//   GetRawInputData twice (size, then the message's report into a heap
+//   buffer); GetRawInputBuffer into an aligned buffer, its size set before
+//   every call, until it returns 0 (every report queued behind it read, each
+//   one's transitions applied); then once, after a mouse report:
+//   GetWindowRect + GetWindowRgnBox, GetPhysicalCursorPos; the 11 x 11
 //   capture (GetDC, CreateCompatibleDC, CreateDIBSection, SelectObject,
 //   BitBlt, the centre pixel, SelectObject back, DeleteDC, ReleaseDC,
 //   DeleteObject); on a changed colour the colour pipeline with its two
@@ -83,6 +86,29 @@ COLORREF Capture(int x, int y) {
   return colour;
 }
 
+// The left button's press pauses, its release resumes.
+void ReadReport(USHORT flags) {
+  if (flags == RI_MOUSE_LEFT_BUTTON_DOWN) gPaused = 1;
+  if (flags == RI_MOUSE_LEFT_BUTTON_UP) gPaused = 0;
+}
+
+// The reports queued behind the message's own, in batches until none is left.
+void ReadQueuedReports() {
+  alignas(8) unsigned char buffer[16 * sizeof(RAWINPUT)];
+  for (;;) {
+    UINT size = sizeof buffer;
+    const UINT count =
+        GetRawInputBuffer(reinterpret_cast<RAWINPUT*>(buffer), &size, sizeof(RAWINPUTHEADER));
+    if (count == 0 || count == static_cast<UINT>(-1)) return;
+    std::size_t offset = 0;  // each report starts at an 8-byte boundary
+    for (UINT i = 0; i < count && offset < sizeof buffer; ++i) {
+      const RAWINPUT* input = reinterpret_cast<const RAWINPUT*>(buffer + offset);
+      if (input->header.dwType == RIM_TYPEMOUSE) ReadReport(input->data.mouse.usButtonFlags);
+      offset = (offset + input->header.dwSize + 7) / 8 * 8;
+    }
+  }
+}
+
 void HandleInput(HWND window, LPARAM lParam) {
   HRAWINPUT handle = reinterpret_cast<HRAWINPUT>(lParam);
   UINT size = 0;
@@ -92,29 +118,28 @@ void HandleInput(HWND window, LPARAM lParam) {
   if (buffer == nullptr) return;
   GetRawInputData(handle, RID_INPUT, buffer, &size, sizeof(RAWINPUTHEADER));
   const RAWINPUT* input = static_cast<const RAWINPUT*>(buffer);
-  if (input->header.dwType == RIM_TYPEMOUSE) {
-    const USHORT flags = input->data.mouse.usButtonFlags;
-    if (flags == RI_MOUSE_LEFT_BUTTON_DOWN) gPaused = 1;
-    if (flags == RI_MOUSE_LEFT_BUTTON_UP) gPaused = 0;
-    RECT label = {0, 0, 0, 0};
-    RECT box = {0, 0, 0, 0};
-    GetWindowRect(window, &label);
-    GetWindowRgnBox(window, &box);
-    label.bottom = label.top + box.bottom;
-    POINT pointer = {0, 0};
-    GetPhysicalCursorPos(&pointer);
-    if (gPaused == 0 && !PtInRect(&label, pointer)) {
-      gSample = Capture(pointer.x, pointer.y);
-      if (gSample != gLast) {
-        gLast = gSample;
-        gTexts = tintora::NameColor(
-            tintora::XyzToAppearance(tintora::SrgbToXyz(static_cast<ColorRef>(gSample))));
-        InvalidateRect(window, nullptr, FALSE);
-      }
-      UpdateWindow(window);
-    }
-  }
+  const bool mouse = input->header.dwType == RIM_TYPEMOUSE;
+  if (mouse) ReadReport(input->data.mouse.usButtonFlags);
   std::free(buffer);
+  if (!mouse) return;
+  ReadQueuedReports();
+  RECT label = {0, 0, 0, 0};
+  RECT box = {0, 0, 0, 0};
+  GetWindowRect(window, &label);
+  GetWindowRgnBox(window, &box);
+  label.bottom = label.top + box.bottom;
+  POINT pointer = {0, 0};
+  GetPhysicalCursorPos(&pointer);
+  if (gPaused == 0 && !PtInRect(&label, pointer)) {
+    gSample = Capture(pointer.x, pointer.y);
+    if (gSample != gLast) {
+      gLast = gSample;
+      gTexts = tintora::NameColor(
+          tintora::XyzToAppearance(tintora::SrgbToXyz(static_cast<ColorRef>(gSample))));
+      InvalidateRect(window, nullptr, FALSE);
+    }
+    UpdateWindow(window);
+  }
 }
 
 int MeasureText(HDC dc, HFONT font, const tintora::Utf16Char* text) {

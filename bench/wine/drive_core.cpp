@@ -132,6 +132,17 @@ bool ParseInjectOptions(const std::vector<std::string>& args, InjectOptions* opt
       o.needSink = true;
     } else if (a == "--lockstep") {
       o.lockstep = true;
+    } else if (a == "--announce-stop") {
+      o.announceStop = true;
+    } else if (a == "--seconds" || a == "--click-after-ms") {
+      if (!value(&v)) return false;
+      double t = 0.0;
+      if (!ParseRate(v, &t)) {
+        *error = "bad time for " + a + ": " + v;
+        return false;
+      }
+      if (a == "--seconds") o.seconds = t;
+      if (a == "--click-after-ms") o.clickAfterMs = t;
     } else if (a == "--events" || a == "--sync-every" || a == "--ping-every" || a == "--warmup" ||
                a == "--sync-timeout-ms") {
       if (!value(&v)) return false;
@@ -192,6 +203,10 @@ bool ParseInjectOptions(const std::vector<std::string>& args, InjectOptions* opt
       *error = "unknown argument: " + a;
       return false;
     }
+  }
+  if (o.clickAfterMs >= 0.0 && !o.needLabel) {
+    *error = "--click-after-ms needs a label";
+    return false;
   }
   if (o.lockstep && (o.colour != ColourMode::kChange || !o.needLabel)) {
     *error = "--lockstep needs --mode change and a label";

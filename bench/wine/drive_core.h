@@ -60,6 +60,13 @@ struct InjectOptions {
   // while it is busy all sample wherever the pointer is by then; lock-step
   // makes every event sample, compute and repaint (kChange only).
   bool lockstep = false;
+  // The stream ends after this many seconds (0: when every event is sent);
+  // the final marker move follows it.
+  double seconds = 0.0;
+  // A right-click on the label this many milliseconds into the stream
+  // (negative: none); the injector then watches for the menu.
+  double clickAfterMs = -1.0;
+  bool announceStop = false;         // print "stopped" the moment the final marker move is sent
   std::uint32_t leftRgb = 0xC83228;  // patch colours as 0xRRGGBB
   std::uint32_t rightRgb = 0x2864C8;
   std::uint32_t markerRgb = 0x28B43C;

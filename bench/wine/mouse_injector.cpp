@@ -9,6 +9,12 @@
 // every --ping-every events it checks that the label still answers
 // (SendMessageTimeoutW WM_NULL).
 //
+// For scripts/keep-up.sh: --seconds S ends the stream after S seconds (the
+// final marker move follows); --announce-stop prints "stopped" the moment
+// that move is sent, and final_sync_ms is the time until the label showed
+// the marker; --click-after-ms T right-clicks the label T ms into the
+// stream, and menu_ms is the time until its menu covered a pixel below it.
+//
 // Output (stdout, one "key=value" per line; "checkpoint,..." CSV rows):
 //   checkpoint,<events>,<elapsed ms>,<sync wait ms>,<pagefile KiB>,<working set KiB>,<gdi>,<user>
 //   events_sent=, expected_pipeline_runs=, pings_ok=, pings_failed=, ...
@@ -53,8 +59,16 @@ struct Session {
   double maxPingMs = 0.0;
   long long syncFailures = 0;
   double maxSyncMs = 0.0;
-  double maxStepMs = 0.0;  // longest lock-step wait
-  long long resent = 0;    // moves sent again after an echo undid them
+  double maxStepMs = 0.0;     // longest lock-step wait
+  double lastSyncMs = 0.0;    // the last marker move to the label showing the marker
+  double finalSyncMs = -1.0;  // the same for the final marker move
+  LARGE_INTEGER clickedAt{};
+  bool clicked = false;
+  POINT menuProbe{};  // a pixel the menu covers, below the label
+  std::uint32_t menuProbeBefore = 0;
+  double menuMs = -1.0;
+  double nextMenuLookMs = 0.0;
+  long long resent = 0;  // moves sent again after an echo undid them
   bool gdiImplemented = true;
   std::vector<Sample> pagefile, workingSet, gdi, user;
 };
@@ -121,6 +135,47 @@ bool SendMove(Session& s, Point to) {
   return true;
 }
 
+// A right-click on the label, as a person gives it: onto the label, the
+// button down and up. Each button input carries the label's point itself:
+// under Wine a late echo of an earlier move can put the pointer back for a
+// moment, and the press must find it on the label. The menu opens at the
+// click point, below and to the right of it; the probe pixel is one the menu
+// covers, below the label.
+bool ClickLabel(Session& s) {
+  RECT window{};
+  GetWindowRect(s.label, &window);
+  const Point at{window.left + 7, window.top + 5};
+  s.menuProbe.x = at.x + 30;
+  s.menuProbe.y = at.y + 40;
+  s.menuProbeBefore = ScreenRgb(s, s.menuProbe.x, s.menuProbe.y);
+  INPUT inputs[2]{};
+  for (INPUT& input : inputs) {
+    input.type = INPUT_MOUSE;
+    input.mi.dx = NormalisedFromPixel(at.x, s.width);
+    input.mi.dy = NormalisedFromPixel(at.y, s.height);
+  }
+  inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_RIGHTDOWN;
+  inputs[1].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_RIGHTUP;
+  if (SendInput(2, inputs, sizeof(INPUT)) != 2) return false;
+  s.current = at;
+  QueryPerformanceCounter(&s.clickedAt);
+  s.clicked = true;
+  std::printf("clicked\n");
+  std::fflush(stdout);
+  return true;
+}
+
+// Once the label has been clicked: whether its menu is on the screen yet.
+void LookForMenu(Session& s, bool force) {
+  if (!s.clicked || s.menuMs >= 0.0) return;
+  const double since = MillisecondsSince(s, s.clickedAt);
+  if (!force && since < s.nextMenuLookMs) return;
+  s.nextMenuLookMs = since + 2.0;
+  if (ScreenRgb(s, s.menuProbe.x, s.menuProbe.y) != s.menuProbeBefore) {
+    s.menuMs = MillisecondsSince(s, s.clickedAt);
+  }
+}
+
 // Under Wine in a virtual desktop every SendInput move warps the X pointer,
 // and the X server's echo of that warp comes back as a second mouse event.
 // When the echo of an earlier move arrives late, it puts the pointer back
@@ -134,6 +189,7 @@ bool WaitForLabelColour(Session& s, std::uint32_t rgb, Point target, bool isSync
   double lastResendMs = 0.0;
   for (;;) {
     if (ScreenRgb(s, s.probe.x, s.probe.y) == rgb) break;
+    LookForMenu(s, false);
     const double waited = MillisecondsSince(s, from);
     if (waited > s.options.syncTimeoutMs) {
       ++s.syncFailures;
@@ -157,6 +213,7 @@ bool WaitForLabelColour(Session& s, std::uint32_t rgb, Point target, bool isSync
     Sleep(1);
   }
   const double waited = MillisecondsSince(s, from);
+  if (isSync) s.lastSyncMs = waited;
   if (isSync && waited > s.maxSyncMs) s.maxSyncMs = waited;
   if (!isSync && waited > s.maxStepMs) s.maxStepMs = waited;
   return true;
@@ -351,26 +408,47 @@ int Run(Session& s) {
   long long inStretch = 0;
   long long events = 0;
   int failure = 0;
-  for (Target t : plan) {
+  LARGE_INTEGER streamStart;
+  QueryPerformanceCounter(&streamStart);
+  double motionMs = 0.0;
+  for (std::size_t step = 0; step < plan.size(); ++step) {
+    const Target t = plan[step];
+    const bool final = step + 1 == plan.size();
     if (t == Target::kMarker) {
+      if (final) motionMs = MillisecondsSince(s, streamStart);
       if (!SendMove(s, s.marker)) {
         std::printf("error=SendInput failed (%lu)\n", GetLastError());
         failure = 3;
         break;
       }
+      if (final && o.announceStop) {
+        std::printf("stopped\n");
+        std::fflush(stdout);
+      }
       if (!Sync(s, events)) {
         failure = 3;
         break;
       }
+      if (final) s.finalSyncMs = s.lastSyncMs;
       QueryPerformanceCounter(&stretch);
       inStretch = 0;
       continue;
+    }
+    // Past the stream's time only the final marker move is left.
+    if (o.seconds > 0.0 && MillisecondsSince(s, streamStart) >= o.seconds * 1000.0) continue;
+    LookForMenu(s, false);
+    if (s.label != nullptr && o.clickAfterMs >= 0.0 && !s.clicked &&
+        MillisecondsSince(s, streamStart) >= o.clickAfterMs && !ClickLabel(s)) {
+      std::printf("error=the click on the label failed (%lu)\n", GetLastError());
+      failure = 3;
+      break;
     }
     if (o.rate > 0.0) {
       const long long due = DueMicroseconds(inStretch, o.rate);
       for (;;) {
         const double aheadMs = static_cast<double>(due) / 1000.0 - MillisecondsSince(s, stretch);
         if (aheadMs <= 0.0) break;
+        LookForMenu(s, false);
         if (aheadMs >= 2.0) Sleep(1);
       }
     }
@@ -389,6 +467,12 @@ int Run(Session& s) {
     }
     if (s.label != nullptr && o.pingEvery > 0 && events % o.pingEvery == 0) Ping(s);
   }
+  // A menu not seen yet when the label showed the marker.
+  while (failure == 0 && s.clicked && s.menuMs < 0.0 &&
+         MillisecondsSince(s, s.clickedAt) < o.syncTimeoutMs) {
+    LookForMenu(s, true);
+    Sleep(2);
+  }
   const double elapsedMs = MillisecondsSince(s, s.start);
   if (s.label != nullptr) {
     POINT at{};
@@ -405,10 +489,13 @@ int Run(Session& s) {
   std::printf("elapsed_ms=%.0f\n", elapsedMs);
   std::printf("rate_achieved=%.0f\n",
               elapsedMs > 0 ? static_cast<double>(events) * 1000.0 / elapsedMs : 0.0);
+  std::printf("motion_ms=%.0f\n", motionMs);
   if (s.label != nullptr) {
     std::printf("pings_ok=%lld\npings_failed=%lld\nmax_ping_ms=%.1f\n", s.pingsOk, s.pingsFailed,
                 s.maxPingMs);
     std::printf("max_sync_ms=%.1f\n", s.maxSyncMs);
+    std::printf("final_sync_ms=%.1f\n", s.finalSyncMs);
+    if (o.clickAfterMs >= 0.0) std::printf("menu_ms=%.1f\n", s.menuMs);
     if (o.lockstep) std::printf("max_lockstep_ms=%.1f\n", s.maxStepMs);
   }
   if (s.sink != nullptr) std::printf("sink_count=%lld\n", SinkCount(s) - s.sinkBase);
@@ -463,7 +550,8 @@ int wmain() {
         "usage: tintora-inject.exe [--events N] [--mode change|same] [--move absolute|relative]\n"
         "       [--rate EVENTS_PER_S (0: unpaced)] [--sync-every N] [--ping-every N] [--warmup N]\n"
         "       [--lockstep] [--sink] [--no-label] [--left RRGGBB] [--right RRGGBB] [--marker "
-        "RRGGBB]\n");
+        "RRGGBB]\n"
+        "       [--seconds S] [--click-after-ms T] [--announce-stop]\n");
     return 1;
   }
   const int rc = Run(s);

@@ -7,6 +7,7 @@ only.
 import argparse
 import ctypes
 import ctypes.util
+import glob
 import os
 import re
 import shutil
@@ -337,6 +338,58 @@ def ocr_words(image, scale=3):
 
 # --------------------------------------------------------------------------
 # Processes
+
+
+def cpu_seconds(pid):
+    """Time on the CPU of every thread of a process, in seconds."""
+    total = 0
+    for path in glob.glob("/proc/%d/task/*/schedstat" % pid):
+        try:
+            with open(path) as handle:
+                total += int(handle.read().split()[0])
+        except (OSError, ValueError, IndexError):
+            pass
+    return total / 1e9
+
+
+def wait_idle(pid, timeout, quiet=0.5):
+    """Waits until the process's CPU time has not grown for `quiet` seconds:
+    it has nothing left to work off. Returns the seconds until it last grew."""
+    began = time.monotonic()
+    last = cpu_seconds(pid)
+    changed = began
+    while True:
+        time.sleep(0.01)
+        now = time.monotonic()
+        value = cpu_seconds(pid)
+        if value != last:
+            last, changed = value, now
+        elif now - changed >= quiet:
+            return changed - began
+        if now - began >= timeout:
+            raise E2EFailure("the label was still busy %.1f s later (CPU time still growing)" % timeout)
+
+
+def burst_words(count, group=20, pause=0.004):
+    """xdotool's words for `count` XTEST moves, one pixel there and back, in
+    groups with a short pause between them: thousands of pointer reports a
+    second, each a raw event."""
+    words = []
+    for i in range(count):
+        words += ["mousemove_relative", "--", "1" if i % 2 == 0 else "-1", "0"]
+        if (i + 1) % group == 0:
+            words += ["sleep", str(pause)]
+    return words
+
+
+def read_counts(path):
+    """What a slow-read build wrote as it ended: reports_read, screen_reads."""
+    counts = {}
+    with open(path) as handle:
+        for line in handle:
+            key, _, value = line.strip().partition("=")
+            counts[key] = int(value)
+    return counts
 
 
 def stop_process(process):

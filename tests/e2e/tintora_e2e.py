@@ -18,7 +18,20 @@ import subprocess
 import sys
 import time
 
-from e2e_lib import E2EFailure, E2ESkip, Image, ScenarioContext, Screen, check, run_scenarios, stop_process, wait_until
+from e2e_lib import (
+    E2EFailure,
+    E2ESkip,
+    Image,
+    ScenarioContext,
+    Screen,
+    burst_words,
+    check,
+    read_counts,
+    run_scenarios,
+    stop_process,
+    wait_idle,
+    wait_until,
+)
 from label_checks import (
     FIRST_NAME,
     NAMED_COLOURS,
@@ -120,7 +133,7 @@ class Context(ScenarioContext):
         wine.env = dict(self.wine.env, WINEDLLOVERRIDES=(base + ";" if base else "") + overrides)
         return wine
 
-    def start(self, log_name, extra_debug="", dll_overrides=None):
+    def start(self, log_name, extra_debug="", dll_overrides=None, extra_env=None):
         # A label left over from an earlier failed scenario would answer the
         # probe instead of this run's.
         leftover = self.helpers.probe("window", allow_fail=True)
@@ -128,6 +141,9 @@ class Context(ScenarioContext):
             self.helpers.probe("close", allow_fail=True)
             self.helpers.probe("window", "--gone", 10000, allow_fail=True)
         wine = self.wine if not dll_overrides else self.wine_with_overrides(dll_overrides)
+        if extra_env:
+            wine = copy.copy(wine)
+            wine.env = dict(wine.env, **extra_env)
         run = Tintora(wine, self.helpers, self.args.tintora, self.log_path(log_name), extra_debug)
         self.runs.append(run)
         return run
@@ -1028,6 +1044,64 @@ def scenario_second_start(ctx):
     print("  the second start ended after %.2f s; the first label went on" % took)
 
 
+def scenario_keep_up(ctx):
+    """The slow-read build (--tintora tintora-slowread.exe: every screen read
+    16 ms longer, as on a composited or remote screen) under a burst of real
+    pointer moves at thousands a second, then a stop: the label shows the
+    colour under the stopped pointer and is idle at once rather than working
+    off old reports, its menu opens, and it took far fewer samples than it
+    read reports. The bounds are generous: it is idle a fraction of a second
+    after the stop, where a label that sampled every report would work on for
+    16 ms a report, seconds."""
+    ctx.clean_settings()
+    red, green, blue = "ff0000", "00ff00", "0000ff"
+    # Side by side: every move one pixel there and back finds a new colour.
+    patches = [(300, 300, 40, 80, red), (340, 300, 40, 80, green), (600, 300, 80, 80, blue)]
+    ctx.painter(patches, background="808080")
+    ctx.park_pointer()
+    ctx.helpers.probe("reg", "set-pos", 300, 60)
+    counts = os.path.join(ctx.artifacts, "keep-up-counts.txt")
+    if os.path.exists(counts):
+        os.remove(counts)
+    delay = {"TINTORA_SCREEN_READ_DELAY_MS": "16", "TINTORA_READ_COUNTS_FILE": Wine.windows_path(counts)}
+    run = ctx.start("keep-up.log", extra_env=delay)
+    info = run.window()
+    ctx.pointer("move", 339, 340)
+    wait_until(lambda: run.samples()[-1:] == [(255, 0, 0)], 10, what="the red sample")
+    moves = 3000
+    began = time.monotonic()
+    # Paced to some two thousand a second: faster, Wine merges most of them.
+    subprocess.run(["xdotool"] + burst_words(moves, group=10, pause=0.005), check=True, timeout=60, env=ctx.wine.env)
+    burst = time.monotonic() - began
+    ctx.pointer("move", *centre(patches[2]))  # the stop, on blue
+    stopped = time.monotonic()
+    ctx.wait_label_background(info, (0, 0, 255), timeout=10)
+    shown = time.monotonic() - stopped
+    # Its CPU time stops growing: nothing left to work off.
+    busy = time.monotonic() - stopped + wait_idle(run.process.pid, timeout=3)
+    left, top, _, _ = ctx.label_box(info)
+    clicked = time.monotonic()
+    right_click_menu(ctx, run, info, (left + 7, top + 5))
+    opened = time.monotonic() - clicked
+    close_menu(ctx)
+    ctx.helpers.probe("close")
+    check(run.wait_exit() == 0, "exit code %s" % run.exit_code)
+    got = read_counts(counts)
+    # Wine merges pointer motion that queues up on its X connection, so the
+    # label gets fewer reports than xdotool sent; of those it read, one sample
+    # a burst.
+    check(got["reports_read"] > 0, "no report read")
+    check(
+        got["screen_reads"] * 4 <= got["reports_read"],
+        "%d samples for %d reports read" % (got["screen_reads"], got["reports_read"]),
+    )
+    print(
+        "  %d moves in %.2f s; blue %.2f s after the stop (0.15 s of it seen steady), idle within %.2f s of it; "
+        "menu in %.2f s; %d reports read, %d samples"
+        % (moves, burst, shown, busy, opened, got["reports_read"], got["screen_reads"])
+    )
+
+
 SCENARIOS = {
     "startup": scenario_startup,
     "colours": scenario_colours,
@@ -1047,6 +1121,7 @@ SCENARIOS = {
     "run_key_readonly": scenario_run_key_readonly,
     "dpi_query_unavailable": scenario_dpi_query_unavailable,
     "second_start": scenario_second_start,
+    "keep_up": scenario_keep_up,
 }
 
 

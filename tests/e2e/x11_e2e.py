@@ -18,9 +18,9 @@ import subprocess
 import sys
 import time
 
-from e2e_lib import Screen, check, ocr_words, run_scenarios, wait_until
+from e2e_lib import Screen, burst_words, check, ocr_words, read_counts, run_scenarios, wait_idle, wait_until
 from label_checks import FIRST_NAME, NAMED_COLOURS, PARK, about_title, centre, grid_patches
-from linux_label import LABEL_LINE, REPO, LinuxLabelContext, choose, open_menu, read_state
+from linux_label import LABEL_LINE, REPO, LinuxLabelContext, choose, menu_window, open_menu, read_state
 
 DESKTOP_SCRIPT = os.path.join(REPO, "scripts", "x11-desktop.sh")
 
@@ -565,6 +565,52 @@ def scenario_unwritable(ctx):
     print("  SIGTERM and Exit: status 0, the old file intact, nothing beside it")
 
 
+def scenario_keep_up(ctx):
+    """The slow-read build (--tintora tintora-slowread: every screen read 16 ms
+    longer, as on a slow screen) under a burst of thousands of pointer reports
+    a second, then a stop: it reads every report and samples far fewer times,
+    shows the colour under the stopped pointer, is idle at once rather than
+    working off old reports, and its menu opens. The bounds are generous: a
+    label that sampled every report would be busy for most of a minute."""
+    red, green, blue = "ff0000", "00ff00", "0000ff"
+    # Side by side: every move one pixel there and back finds a new colour.
+    patches = [(300, 300, 40, 80, red), (340, 300, 40, 80, green), (600, 300, 80, 80, blue)]
+    ctx.paint(patches)
+    ctx.write_settings("[Label]\nX=100\nY=100\n")
+    counts = os.path.join(ctx.home, "read-counts")
+    delay = {"TINTORA_SCREEN_READ_DELAY_MS": "16", "TINTORA_READ_COUNTS_FILE": counts}
+    run = ctx.start("keep-up.log", debug=False, extra_env=delay)
+    info = run.window()
+    ctx.xdotool("mousemove", 339, 340)  # a warp: no report
+    moves = 3000
+    began = time.monotonic()
+    ctx.xdotool(*burst_words(moves))
+    burst = time.monotonic() - began
+    ctx.move(*centre(patches[2]))  # the stop: one pixel there and back on blue
+    stopped = time.monotonic()
+    ctx.wait_fill(info, (0, 0, 255), timeout=5)
+    shown = time.monotonic() - stopped
+    # Its CPU time stops growing: nothing left to work off.
+    busy = time.monotonic() - stopped + wait_idle(run.process.pid, timeout=5)
+    at = (info["rect"][0] + 7, info["rect"][1] + 5)
+    clicked = time.monotonic()
+    ctx.xdotool("mousemove", at[0], at[1], "mousedown", "3", "mouseup", "3")
+    wait_until(lambda: menu_window(ctx, at), 5, what="the menu at %s" % (at,))
+    opened = time.monotonic() - clicked
+    ctx.xdotool("key", "Escape")
+    run.process.send_signal(signal.SIGTERM)
+    check(run.wait_exit() == 0, "exit status %s" % run.exit_code)
+    got = read_counts(counts)
+    # The burst, the stop's two moves, the right button's press and release.
+    sent = moves + 2 + 2
+    check(got.get("reports_read") == sent, "%s reports read, %d sent" % (got.get("reports_read"), sent))
+    check(got["screen_reads"] * 4 <= sent, "%d samples for %d reports" % (got["screen_reads"], sent))
+    print(
+        "  %d moves in %.2f s; blue %.2f s after the stop, idle within %.2f s of it; menu in %.2f s; "
+        "%d reports read, %d samples" % (moves, burst, shown, busy, opened, got["reports_read"], got["screen_reads"])
+    )
+
+
 SCENARIOS = {
     "startup": scenario_startup,
     "colours": scenario_colours,
@@ -581,6 +627,7 @@ SCENARIOS = {
     "refusal": scenario_refusal,
     "second_start": scenario_second_start,
     "unwritable": scenario_unwritable,
+    "keep_up": scenario_keep_up,
 }
 
 

@@ -121,8 +121,17 @@ TEST(ParseInjectOptionsTest, ReadsEveryOption) {
   EXPECT_EQ(o.leftRgb, 0x112233u);
   EXPECT_EQ(o.syncTimeoutMs, 9000);
   EXPECT_FALSE(o.lockstep);
+  EXPECT_EQ(o.seconds, 0.0);
+  EXPECT_LT(o.clickAfterMs, 0.0);
+  EXPECT_FALSE(o.announceStop);
   ASSERT_TRUE(ParseInjectOptions({"--lockstep"}, &o, &error)) << error;
   EXPECT_TRUE(o.lockstep);
+  ASSERT_TRUE(ParseInjectOptions({"--seconds", "3", "--click-after-ms", "1500", "--announce-stop"},
+                                 &o, &error))
+      << error;
+  EXPECT_EQ(o.seconds, 3.0);
+  EXPECT_EQ(o.clickAfterMs, 1500.0);
+  EXPECT_TRUE(o.announceStop);
 }
 
 TEST(ParseInjectOptionsTest, RejectsBadInputWithAReason) {
@@ -142,6 +151,9 @@ TEST(ParseInjectOptionsTest, RejectsBadInputWithAReason) {
       {"--sync-timeout-ms", "0"},
       {"--lockstep", "--mode", "same"},  // nothing visible to wait for
       {"--lockstep", "--no-label"},
+      {"--seconds", "-1"},
+      {"--click-after-ms", "soon"},
+      {"--click-after-ms", "10", "--no-label"},  // no label to click
   };
   for (const auto& args : bad) {
     InjectOptions o;

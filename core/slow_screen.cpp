@@ -1,6 +1,9 @@
-#include "screen_read_delay.h"
+#include "slow_screen.h"
 
 #include <chrono>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 namespace tintora {
@@ -9,6 +12,9 @@ namespace {
 
 constexpr int kDefaultDelayMs = 4;
 constexpr long kLongestDelayMs = 1000;
+
+std::uint64_t ReportsRead = 0;
+std::uint64_t ScreenReads = 0;
 
 int DelayFromEnvironment() {
   const char* text = std::getenv("TINTORA_SCREEN_READ_DELAY_MS");
@@ -26,11 +32,24 @@ int ScreenReadDelayMs() {
   return delay;
 }
 
-void SpendScreenReadDelay() {
+void SlowScreenRead() {
+  ++ScreenReads;
   const auto until =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(ScreenReadDelayMs());
   while (std::chrono::steady_clock::now() < until) {
   }
+}
+
+void CountReportRead() { ++ReportsRead; }
+
+void WriteReadCounts() {
+  const char* path = std::getenv("TINTORA_READ_COUNTS_FILE");
+  if (path == nullptr || *path == '\0') return;
+  std::FILE* file = std::fopen(path, "w");
+  if (file == nullptr) return;
+  std::fprintf(file, "reports_read=%" PRIu64 "\nscreen_reads=%" PRIu64 "\n", ReportsRead,
+               ScreenReads);
+  std::fclose(file);
 }
 
 }  // namespace tintora
