@@ -1067,7 +1067,8 @@ def scenario_keep_up(ctx):
     run = ctx.start("keep-up.log", extra_env=delay)
     info = run.window()
     ctx.pointer("move", 339, 340)
-    wait_until(lambda: run.samples()[-1:] == [(255, 0, 0)], 10, what="the red sample")
+    # Seen once: a late echo of the pointer's earlier warp may follow it.
+    wait_until(lambda: (255, 0, 0) in run.samples(), 10, what="the red sample")
     moves = 3000
     began = time.monotonic()
     # Paced to some two thousand a second: faster, Wine merges most of them.
