@@ -1,6 +1,7 @@
 #include "desktop_files.h"
 
 #include <cstdlib>
+#include <vector>
 
 namespace tintora {
 
@@ -39,6 +40,41 @@ std::optional<std::int32_t> ParseInt32(const std::string& text) {
   if (negative) value = -value;
   if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
   return static_cast<std::int32_t>(value);
+}
+
+// A line of a key file other than a blank line, a comment or a group's
+// heading: the group it is in, and its key and value (none for a line
+// without '=').
+struct KeyFileLine {
+  std::string group;
+  bool isKey;
+  std::string key;
+  std::string value;
+};
+
+std::vector<KeyFileLine> KeyFileLines(const std::string& text) {
+  std::vector<KeyFileLine> lines;
+  std::string group;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = Trimmed(text.substr(start, end - start));
+    start = end + 1;
+    if (line.empty() || line[0] == '#') continue;
+    if (line[0] == '[') {
+      group = line;
+      continue;
+    }
+    const std::size_t equals = line.find('=');
+    if (equals == std::string::npos) {
+      lines.push_back(KeyFileLine{group, false, std::string(), std::string()});
+    } else {
+      lines.push_back(KeyFileLine{group, true, Trimmed(line.substr(0, equals)),
+                                  Trimmed(line.substr(equals + 1))});
+    }
+  }
+  return lines;
 }
 
 }  // namespace
@@ -94,24 +130,10 @@ bool UsableRestoreToken(const std::string& token) {
 LabelSettings ParseLabelSettings(const std::string& text) {
   LabelSettings settings;
   settings.position = ParseSettingsFile(text);
-  bool inScreenCast = false;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = Trimmed(text.substr(start, end - start));
-    start = end + 1;
-    if (line.empty() || line[0] == '#') continue;
-    if (line[0] == '[') {
-      inScreenCast = line == kScreenCastGroup;
-      continue;
-    }
-    const std::size_t equals = line.find('=');
-    if (!inScreenCast || equals == std::string::npos) continue;
-    if (Trimmed(line.substr(0, equals)) != kRestoreTokenKey) continue;
-    const std::string token = Trimmed(line.substr(equals + 1));
+  for (const KeyFileLine& line : KeyFileLines(text)) {
+    if (line.group != kScreenCastGroup || !line.isKey || line.key != kRestoreTokenKey) continue;
     // The last one holds; one that is not a token leaves none.
-    settings.restoreToken = UsableRestoreToken(token) ? token : std::string();
+    settings.restoreToken = UsableRestoreToken(line.value) ? line.value : std::string();
   }
   return settings;
 }
@@ -119,26 +141,13 @@ LabelSettings ParseLabelSettings(const std::string& text) {
 std::optional<SavedPosition> ParseSettingsFile(const std::string& text) {
   std::optional<std::int32_t> x;
   std::optional<std::int32_t> y;
-  bool inLabel = false;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = Trimmed(text.substr(start, end - start));
-    start = end + 1;
-    if (line.empty() || line[0] == '#') continue;
-    if (line[0] == '[') {
-      inLabel = line == kSettingsGroup;
-      continue;
-    }
-    if (!inLabel) continue;
-    const std::size_t equals = line.find('=');
-    if (equals == std::string::npos) return std::nullopt;  // not a key file line
-    const std::string key = Trimmed(line.substr(0, equals));
-    if (key != "X" && key != "Y") continue;
-    std::optional<std::int32_t>& slot = key == "X" ? x : y;
+  for (const KeyFileLine& line : KeyFileLines(text)) {
+    if (line.group != kSettingsGroup) continue;
+    if (!line.isKey) return std::nullopt;  // not a key file line
+    if (line.key != "X" && line.key != "Y") continue;
+    std::optional<std::int32_t>& slot = line.key == "X" ? x : y;
     if (slot) return std::nullopt;  // the same key twice: which one holds?
-    slot = ParseInt32(Trimmed(line.substr(equals + 1)));
+    slot = ParseInt32(line.value);
     if (!slot) return std::nullopt;
   }
   if (!x || !y) return std::nullopt;
