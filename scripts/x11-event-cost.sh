@@ -2,8 +2,10 @@
 # CPU per raw pointer event of the X11 label, beside the smallest raw-event
 # listener of the same display and beside the design's floor (x11_floor:
 # exactly the calls the label's design needs per burst of events), in the
-# same run; the events the label handles at 1,000 relative moves per second;
-# its resident memory over many events.
+# same run, once with the floor started first and once with the label first
+# (the order sways the ratio), and the geometric mean of the two; the events
+# the label handles at 1,000 relative moves per second; its resident memory
+# over many events.
 #
 # Usage: scripts/x11-event-cost.sh [--build DIR] [--events N] [--rate R]
 #                                  [--rss-events N] [--rss-rate R] [--rss-tolerance KIB]
@@ -128,33 +130,45 @@ phase() { # name x y count rate
   sleep 0.2
   l1=$(cpu_ns "$label_pid"); f1=$(cpu_ns "$floor_pid"); s1=$(cpu_ns "$listener_pid"); x1=$(cpu_ns "$server_pid")
   awk -v n="$name" -v c="$count" -v l=$((l1 - l0)) -v f=$((f1 - f0)) -v s=$((s1 - s0)) -v x=$((x1 - x0)) \
-      -v d="$drained" -v sent="$sent" 'BEGIN {
+      -v d="$drained" -v sent="$sent" -v ratios="$work/ratios" 'BEGIN {
     split(sent, t, " ")
     printf "%-12s %6d moves in %6.2f s: label %7.2f us/event, floor %7.2f, listener %5.2f;" \
            " label / floor %4.2f, label / listener %4.1f (X server %6.2f us/event); label idle %d ms after the last move\n",
       n, c, t[2], l / c / 1000, f / c / 1000, s / c / 1000, (f > 0 ? l / f : 0), (s > 0 ? l / s : 0),
-      x / c / 1000, d }'
+      x / c / 1000, d
+    if (f > 0) printf "%s\t%.6f\n", n, l / f >>ratios }'
 }
 
 echo "x11-event-cost: display $DISPLAY, $events moves per phase at $rate/s (load $(cut -d' ' -f1-3 /proc/loadavg))"
 # The design's floor beside the label, where the label stands (0,0, the
-# label's size): both handle the same events under the same load.
-"$floor" >"$work/floor.out" &
-floor_pid=$!
-for _ in $(seq 100); do grep -q ready "$work/floor.out" 2>/dev/null && break; sleep 0.05; done
-start_label
-phase "new colour" 256 400 "$events" "$rate"
-phase "same colour" 768 400 "$events" "$rate"
-kill "$floor_pid"
-wait "$floor_pid" || true
-floor_pid=''
+# label's size): both handle the same events under the same load. Which of
+# them starts first (is served first by the server, and lies below the
+# other) sways the ratio by up to a third either way, so both orders run;
+# the summary is the geometric mean of the two.
+start_floor() {
+  "$floor" >"$work/floor.out" &
+  floor_pid=$!
+  for _ in $(seq 100); do grep -q ready "$work/floor.out" 2>/dev/null && break; sleep 0.05; done
+}
+stop_floor() { kill "$floor_pid"; wait "$floor_pid" || true; floor_pid=''; }
+rm -f "$work/ratios"
+for order in 'floor first' 'label first'; do
+  echo "($order)"
+  if [[ $order == 'floor first' ]]; then start_floor; start_label; else start_label; start_floor; fi
+  phase "new colour" 256 400 "$events" "$rate"
+  phase "same colour" 768 400 "$events" "$rate"
+  stop_floor
+  stop_label
+done
+awk -F '\t' '{ if (!($1 in product)) product[$1] = 1; product[$1] *= $2; count[$1]++ }
+  END { for (n in product) printf "%-12s label / floor %4.2f (geometric mean of both orders)\n", n, product[n] ^ (1 / count[n]) }' \
+  "$work/ratios" | sort
 
 # Events handled: with the debug lines on, each handled event that finds a
 # new colour under the pointer prints its lines. The pointer is read afresh
 # for every event, so an event handled after the next move has already
 # happened finds the same place as that next one: the count is at most the
 # number of moves, and below it by the events that were late.
-stop_label
 start_label --debug
 xdotool mousemove 256 400
 "$driver" 200 2000 >/dev/null

@@ -197,6 +197,16 @@ void ShowBackBuffer(const X11Label& label);
 // The right-click menu at a screen point; `time` is the press's.
 void ShowLabelMenu(X11Label* label, int x, int y, Time time);
 
+// ---- x11_loop.cpp: the main loop's sources --------------------------------------
+
+// The label's X connection as a source of the default main loop; while only
+// it has events, its bursts are read one after another without a turn of
+// the loop.
+void AttachLabelConnection(X11Label* label);
+// SIGTERM, SIGHUP and SIGINT end the label through the main loop; false when
+// they cannot be watched.
+bool WatchEndSignals(X11Label* label);
+
 // ---- x11_main.cpp ------------------------------------------------------------
 
 // Saves the position and ends the loop: Exit, the window manager's close,

@@ -11,7 +11,6 @@
 #endif
 
 #include <X11/Xlib.h>
-#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
 
@@ -32,76 +31,6 @@ void DebugToStderr(const Utf16Char* line, void*) {
   const std::string text = Utf8FromUtf16(line);
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
-}
-
-// ---- The label's X connection as a source of the main loop ----
-
-struct XSource {
-  GSource base;
-  GPollFD poll;
-  X11Label* label;
-};
-
-X11Label* LabelOfSource(GSource* source) { return reinterpret_cast<XSource*>(source)->label; }
-
-gboolean XSourcePrepare(GSource* source, gint* timeout) {
-  *timeout = -1;
-  Display* display = LabelOfSource(source)->display;
-  XFlush(display);
-  return XEventsQueued(display, QueuedAlready) > 0;
-}
-
-gboolean XSourceCheck(GSource* source) {
-  const auto* x = reinterpret_cast<XSource*>(source);
-  return (x->poll.revents & G_IO_IN) != 0 || XEventsQueued(x->label->display, QueuedAlready) > 0;
-}
-
-gboolean XSourceDispatch(GSource* source, GSourceFunc, gpointer) {
-  // One burst: every event that has arrived, in order; when none is left
-  // queued, not even on the connection, the one sample of the reports read.
-  // Then back to the main loop, so that GTK and the end signals have their
-  // turn between bursts however fast the reports come.
-  X11Label* label = LabelOfSource(source);
-  Display* display = label->display;
-  while (!label->ending && XPending(display) > 0) {
-    XEvent event;
-    XNextEvent(display, &event);
-    HandleLabelEvent(label, &event);
-    if (!label->ending && XEventsQueued(display, QueuedAfterReading) == 0) {
-      SampleAfterReports(label);
-      break;
-    }
-  }
-  return G_SOURCE_CONTINUE;
-}
-
-GSourceFuncs XSourceFuncs = {XSourcePrepare, XSourceCheck, XSourceDispatch,
-                             nullptr,        nullptr,      nullptr};
-
-void AttachXSource(X11Label* label) {
-  GSource* source = g_source_new(&XSourceFuncs, sizeof(XSource));
-  auto* x = reinterpret_cast<XSource*>(source);
-  x->label = label;
-  x->poll.fd = ConnectionNumber(label->display);
-  x->poll.events = G_IO_IN | G_IO_HUP | G_IO_ERR;
-  g_source_add_poll(source, &x->poll);
-  // Nothing the label does runs a main loop of its own (the menu and the
-  // About box return at once), so the source is never dispatched inside its
-  // own dispatch. Declared so, GLib does not take the connection out of its
-  // poll set and put it back around every dispatch, which woke the loop
-  // twice more for every burst.
-  g_source_set_can_recurse(source, TRUE);
-  // After GTK's own events, layout and paint: while reports stream in, the
-  // connection always has one ready, and at the same priority as GTK's paint
-  // or above it the menu would wait until the mouse stops.
-  g_source_set_priority(source, GDK_PRIORITY_REDRAW + 1);
-  g_source_attach(source, nullptr);
-  g_source_unref(source);
-}
-
-gboolean OnEndSignal(gpointer label) {
-  EndLabel(static_cast<X11Label*>(label));
-  return G_SOURCE_CONTINUE;
 }
 
 int (*GdkErrorHandler)(Display*, XErrorEvent*) = nullptr;
@@ -249,6 +178,13 @@ int Main(int argc, char** argv) {
   // Past a file size limit a save fails (EFBIG) and keeps the old file,
   // rather than SIGXFSZ ending the label with its temporary file left behind.
   std::signal(SIGXFSZ, SIG_IGN);
+  if (!WatchEndSignals(&label)) {
+    std::fprintf(stderr, "tintora: the end signals cannot be watched\n");
+    RunningLabel = nullptr;
+    ReleaseLabelFonts(&label.fonts);
+    XCloseDisplay(display);
+    return kExitFailure;
+  }
 
   if (!CreateLabel(&label, display)) {
     std::fprintf(stderr, "tintora: the label window cannot be created\n");
@@ -267,10 +203,7 @@ int Main(int argc, char** argv) {
     return kExitFailure;
   }
   label.mainLoop = g_main_loop_new(nullptr, FALSE);
-  AttachXSource(&label);
-  g_unix_signal_add(SIGTERM, OnEndSignal, &label);
-  g_unix_signal_add(SIGHUP, OnEndSignal, &label);
-  g_unix_signal_add(SIGINT, OnEndSignal, &label);
+  AttachLabelConnection(&label);
   g_main_loop_run(label.mainLoop);
   g_main_loop_unref(label.mainLoop);
   label.mainLoop = nullptr;
