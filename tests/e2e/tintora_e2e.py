@@ -1068,7 +1068,14 @@ def scenario_keep_up(ctx):
     info = run.window()
     ctx.pointer("move", 339, 340)
     # Seen once: a late echo of the pointer's earlier warp may follow it.
-    wait_until(lambda: (255, 0, 0) in run.samples(), 10, what="the red sample")
+    try:
+        wait_until(lambda: (255, 0, 0) in run.samples(), 3, what="the red sample")
+    except E2EFailure:
+        # Raw input reaches the label only while some window holds Wine's
+        # foreground; once in a while none does at this point (no report
+        # at all was read), and a click on the painted desktop gives it one.
+        ctx.pointer("lclick", "move", 338, 340)
+        wait_until(lambda: (255, 0, 0) in run.samples(), 10, what="the red sample after a click on the desktop")
     moves = 3000
     began = time.monotonic()
     # Paced to some two thousand a second: faster, Wine merges most of them.
