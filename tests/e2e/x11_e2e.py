@@ -570,7 +570,8 @@ def scenario_keep_up(ctx):
     longer, as on a slow screen) under a burst of thousands of pointer reports
     a second, then a stop: it reads every report and samples far fewer times,
     shows the colour under the stopped pointer, is idle at once rather than
-    working off old reports, and its menu opens. The bounds are generous: a
+    working off old reports, and its menu opens; SIGTERM in the middle of a
+    stream ends it while the reports still come. The bounds are generous: a
     label that sampled every report would be busy for most of a minute."""
     red, green, blue = "ff0000", "00ff00", "0000ff"
     # Side by side: every move one pixel there and back finds a new colour.
@@ -609,6 +610,25 @@ def scenario_keep_up(ctx):
         "  %d moves in %.2f s; blue %.2f s after the stop, idle within %.2f s of it; menu in %.2f s; "
         "%d reports read, %d samples" % (moves, burst, shown, busy, opened, got["reports_read"], got["screen_reads"])
     )
+    # SIGTERM in the middle of a stream: the main loop has its turn between
+    # bursts, so the label ends while the reports still come.
+    run = ctx.start("keep-up-2.log", debug=False, extra_env={"TINTORA_SCREEN_READ_DELAY_MS": "16"})
+    run.window()
+    ctx.xdotool("mousemove", 339, 340)  # off the label: every burst ends in a slow read
+    command, env = ctx.within(["xdotool"] + burst_words(moves * 5), {"DISPLAY": ctx.display})
+    stream = subprocess.Popen(command, env=env)
+    try:
+        time.sleep(0.5)
+        check(stream.poll() is None, "the stream ended within 0.5 s")
+        ended = time.monotonic()
+        run.process.send_signal(signal.SIGTERM)
+        check(run.wait_exit() == 0, "exit status %s after SIGTERM during the stream" % run.exit_code)
+        ended = time.monotonic() - ended
+        check(stream.poll() is None, "the label ended only after the stream (%.2f s after SIGTERM)" % ended)
+    finally:
+        stream.kill()
+        stream.wait()
+    print("  SIGTERM during a stream: ended %.2f s later, the stream still going" % ended)
 
 
 SCENARIOS = {
