@@ -340,8 +340,8 @@ def ocr_words(image, scale=3):
 # Processes
 
 
-def cpu_seconds(pid):
-    """Time on the CPU of every thread of a process, in seconds."""
+def cpu_ns(pid):
+    """Time on the CPU of every thread of a process, in nanoseconds."""
     total = 0
     for path in glob.glob("/proc/%d/task/*/schedstat" % pid):
         try:
@@ -349,7 +349,11 @@ def cpu_seconds(pid):
                 total += int(handle.read().split()[0])
         except (OSError, ValueError, IndexError):
             pass
-    return total / 1e9
+    return total
+
+
+def cpu_seconds(pid):
+    return cpu_ns(pid) / 1e9
 
 
 def wait_idle(pid, timeout, quiet=0.5):
