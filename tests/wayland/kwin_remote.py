@@ -33,6 +33,7 @@ import threading
 import time
 
 from gi.repository import Gio, GLib
+from remote_protocol import serve
 
 SHOT = "org.kde.KWin.ScreenShot2"
 KEYS = {"Return": 28, "Escape": 1, "Tab": 15, "space": 57}
@@ -160,37 +161,14 @@ class Remote:
             self.input.wait(5)
 
 
-def serve(remote):
-    for line in sys.stdin:
-        words = line.split()
-        if not words:
-            continue
-        try:
-            command = words[0]
-            answer = ""
-            if command == "monitors":
-                print("monitor workspace 0 0 %g %g %g" % (remote.width, remote.height, remote.scale))
-            elif command == "move":
-                remote.move(float(words[1]), float(words[2]))
-            elif command == "sweep":
-                dx = float(words[5]) if len(words) > 5 else 1
-                answer = remote.sweep(float(words[1]), float(words[2]), int(words[3]), float(words[4]), dx)
-            elif command == "button":
-                remote.button(words[1], words[2])
-            elif command == "key":
-                remote.key(words[1], words[2])
-            elif command == "grab":
-                answer = remote.grab(words[1])
-            elif command == "pixel":
-                answer = "#%02x%02x%02x" % remote.pixel(float(words[1]), float(words[2]))
-            elif command == "quit":
-                print("ok", flush=True)
-                return
-            else:
-                raise ValueError("unknown command " + command)
-            print(("ok " + answer).strip(), flush=True)
-        except (ValueError, IndexError, KeyError, RuntimeError, GLib.Error) as error:
-            print("error %s" % error, flush=True)
+def own_commands(remote):
+    def monitors(words):
+        print("monitor workspace 0 0 %g %g %g" % (remote.width, remote.height, remote.scale))
+
+    return {
+        "monitors": monitors,
+        "pixel": lambda words: "#%02x%02x%02x" % remote.pixel(float(words[1]), float(words[2])),
+    }
 
 
 def main():
@@ -200,7 +178,7 @@ def main():
     remote = Remote(args.fake_input)
     print("ready", flush=True)
     try:
-        serve(remote)
+        serve(remote, own_commands(remote))
     finally:
         remote.close()
     return 0

@@ -44,6 +44,7 @@ import gi
 gi.require_version("Gst", "1.0")
 gi.require_version("GstApp", "1.0")
 from gi.repository import Gio, GLib, Gst  # noqa: E402
+from remote_protocol import serve  # noqa: E402
 
 RD = "org.gnome.Mutter.RemoteDesktop"
 SC = "org.gnome.Mutter.ScreenCast"
@@ -280,55 +281,25 @@ def Gdk_keysym(name):
     return value
 
 
-def serve(remote):
-    for line in sys.stdin:
-        words = line.split()
-        if not words:
-            continue
-        try:
-            command = words[0]
-            answer = ""
-            if command == "monitors":
-                for m in remote.monitors:
-                    print(
-                        "monitor %s %d %d %d %d %d %g %g"
-                        % (
-                            m.connector,
-                            m.node,
-                            m.x,
-                            m.y,
-                            m.width / m.scale,
-                            m.height / m.scale,
-                            m.scale,
-                            m.monitor_scale,
-                        )
-                    )
-            elif command == "move":
-                remote.move(float(words[1]), float(words[2]))
-            elif command == "sweep":
-                dx = float(words[5]) if len(words) > 5 else 1
-                answer = remote.sweep(float(words[1]), float(words[2]), int(words[3]), float(words[4]), dx)
-            elif command == "move-watch":
-                x, y, px, py = (float(w) for w in words[1:5])
-                answer = remote.move_watch(x, y, px, py, words[5], float(words[6]))
-            elif command == "button":
-                remote.button(words[1], words[2])
-            elif command == "key":
-                remote.key(words[1], words[2])
-            elif command == "scroll":
-                remote.scroll(int(words[1]))
-            elif command == "grab":
-                answer = remote.grab(words[1])
-            elif command == "wait-frame":
-                answer = remote.wait_frame(int(words[1]), float(words[2]))
-            elif command == "quit":
-                print("ok", flush=True)
-                return
-            else:
-                raise ValueError("unknown command " + command)
-            print(("ok " + answer).strip(), flush=True)
-        except (ValueError, IndexError, KeyError, RuntimeError, GLib.Error) as error:
-            print("error %s" % error, flush=True)
+def own_commands(remote):
+    def monitors(words):
+        for m in remote.monitors:
+            size = (m.width / m.scale, m.height / m.scale)
+            print(
+                "monitor %s %d %d %d %d %d %g %g"
+                % ((m.connector, m.node, m.x, m.y) + size + (m.scale, m.monitor_scale))
+            )
+
+    def move_watch(words):
+        x, y, px, py = (float(w) for w in words[1:5])
+        return remote.move_watch(x, y, px, py, words[5], float(words[6]))
+
+    return {
+        "monitors": monitors,
+        "move-watch": move_watch,
+        "scroll": lambda words: remote.scroll(int(words[1])),
+        "wait-frame": lambda words: remote.wait_frame(int(words[1]), float(words[2])),
+    }
 
 
 def main():
@@ -340,7 +311,7 @@ def main():
     remote = Remote(args.cursor, not args.no_pictures)
     print("ready", flush=True)
     try:
-        serve(remote)
+        serve(remote, own_commands(remote))
     finally:
         remote.close()
     return 0
