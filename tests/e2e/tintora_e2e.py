@@ -85,6 +85,17 @@ class Context(ScenarioContext):
     def park_pointer(self):
         self.pointer("move", PARK[0], PARK[1])
 
+    def first_move(self, run, x, y):
+        """The first move after a start, to (x, y). Once in a while the label
+        reads no report of it at all (later moves reach it; seen in CI, not
+        reproduced): then a click there, whose release samples under the
+        pointer."""
+        self.pointer("move", x, y)
+        try:
+            wait_until(lambda: run.samples(), 3, what="a first sample")
+        except E2EFailure:
+            self.pointer("lclick")
+
     # X key names of the virtual keys the scenarios use.
     KEYS = {0x1B: "Escape", 0x73: "F4", 0x12: "Alt_L"}
 
@@ -506,7 +517,10 @@ def scenario_screen_edge(ctx):
     ]
     failures = []
     for x, y, colour in points:
-        ctx.pointer("move", x, y)
+        if (x, y) == points[0][:2]:
+            ctx.first_move(run, x, y)
+        else:
+            ctx.pointer("move", x, y)
         try:
             wait_until(
                 lambda: run.samples()[-1:] == [rgb_of(colour)],
@@ -1066,16 +1080,9 @@ def scenario_keep_up(ctx):
     delay = {"TINTORA_SCREEN_READ_DELAY_MS": "16", "TINTORA_READ_COUNTS_FILE": Wine.windows_path(counts)}
     run = ctx.start("keep-up.log", extra_env=delay)
     info = run.window()
-    ctx.pointer("move", 339, 340)
+    ctx.first_move(run, 339, 340)
     # Seen once: a late echo of the pointer's earlier warp may follow it.
-    try:
-        wait_until(lambda: (255, 0, 0) in run.samples(), 3, what="the red sample")
-    except E2EFailure:
-        # Raw input reaches the label only while some window holds Wine's
-        # foreground; once in a while none does at this point (no report
-        # at all was read), and a click on the painted desktop gives it one.
-        ctx.pointer("lclick", "move", 338, 340)
-        wait_until(lambda: (255, 0, 0) in run.samples(), 10, what="the red sample after a click on the desktop")
+    wait_until(lambda: (255, 0, 0) in run.samples(), 10, what="the red sample")
     moves = 3000
     began = time.monotonic()
     # Paced to some two thousand a second: faster, Wine merges most of them.
